@@ -1,0 +1,31 @@
+# make run: the game with the demo script.  make test: every test.
+# Both install what is missing first (tools/setup.sh).
+JOBS ?= 2
+NATIVE_TREES := native native-asan
+
+.PHONY: all setup build build-native build-win32 test run clean
+
+all: build
+
+setup:
+	@bash tools/setup.sh
+
+build: build-native build-win32
+
+build-native: setup
+	@for p in $(NATIVE_TREES); do \
+	  cmake --preset $$p >/dev/null && cmake --build --preset $$p -j$(JOBS) || exit 1; done
+
+build-win32: setup
+	@cmake --preset win32 >/dev/null && cmake --build --preset win32 -j$(JOBS)
+
+# The Windows tree runs last, so the output ends with its CTest summary line.
+test: build
+	@for p in $(NATIVE_TREES); do ctest --preset $$p -j$(JOBS) || exit 1; done
+	@ctest --preset win32 -j$(JOBS)
+
+run: build-win32
+	@bash tools/run-demo.sh
+
+clean:
+	rm -rf build

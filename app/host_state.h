@@ -1,0 +1,28 @@
+// Process-wide state of the host, shared by the shell, the engine binding, the
+// persistence and the display code.
+#pragma once
+#include <windows.h>
+
+// Start-up.
+extern HINSTANCE Instance;
+extern char StartScriptName[16];
+extern volatile LONG ScriptRunning;
+extern UINT WheelMessage;
+extern HWND MainWindow;
+
+// Main window and engine lifecycle.
+extern HWND EngineWindow;
+extern HMENU MainMenu;
+extern volatile LONG MenuBarShown;
+extern volatile LONG MenuPos0Enabled;
+extern volatile LONG MenuPos1Enabled;
+extern volatile LONG ExitRequested;
+extern volatile LONG StatusFlag0, StatusFlag1, StatusFlag2;
+extern volatile LONG ScriptStarted;
+extern int LastCursorY;
+extern UINT SavedErrorMode;
+
+// Fixed names.
+extern const char MutexName[];
+extern const char WindowClassName[];
+extern const char WindowTitle[];

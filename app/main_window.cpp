@@ -1,0 +1,174 @@
+#include "app/main_window.h"
+
+#include <imm.h>
+
+#include <cstdio>
+
+#include "app/commands.h"
+#include "app/framing_math.h"
+#include "app/host_state.h"
+#include "app/ui_text.h"
+#include "display/display.h"
+#include "engine/engine_api.h"
+#include "engine/host_functions.h"
+#include "movie/movie.h"
+#include "save/settings.h"
+#include "save/slot_labels.h"
+#include "save/system_data.h"
+
+namespace {
+
+const DWORD WindowedStyle = 0x00CB0000;  // caption, system menu, minimise, maximise
+const int ClientWidth = 640, ClientHeight = 480;
+const DWORD DisplayChangedInWindow = 0x1000;
+
+void SendToEngine(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (EngineWindow) SendMessageW(EngineWindow, message, wParam, lParam);
+}
+
+// The whole bring-up of the engine; false when the engine failed to initialise.
+bool OnCreate(HWND window, const CREATESTRUCTW *create) {
+  // Commands the first script sends during creation must reach this window.
+  MainWindow = window;
+  Instance = create->hInstance;
+  SavedErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  MainMenu = GetMenu(window);
+  MenuBarShown = MenuPos1Enabled = MenuPos0Enabled = 1;
+  ExitRequested = 0;
+
+  FrameAsWindow(window, HWND_TOP);
+  ApplySettings();
+  SetCheckMarks(ScreenModeGroup, ScreenMode);
+  SetCheckMarks(MusicGroup, BGM);
+  SetCheckMarks(VoiceGroup, Voice);
+  BuildAllSlotLabels();
+
+  EngineWindow = EngineApi.ARU_Initialize(window, Instance, 48, 20480);
+  if (!EngineWindow) {
+    MessageBoxCp932(window, "ARU.DLLの初期化に失敗しました", "エラー", MB_OK);
+    return false;
+  }
+  StatusFlag0 = StatusFlag1 = StatusFlag2 = 1;
+  EngineApi.ARU_SetCdromDrive(0);
+  RegisterArchives();
+  RegisterHostFunctions();
+  MovieSetup(window, Instance, EngineWindow, 128, 129, 130);
+  EngineApi.ARU_ChangeSoundStatus(SoundStatus);
+  if (ScreenMode == CMD_FULLSCREEN) SwitchScreenMode(CMD_FULLSCREEN);
+
+  ScriptStarted = 1;
+  EngineApi.ARU_StartScript(StartScriptName);
+  ScriptRunning = 1;
+  return true;
+}
+
+void OnDestroy() {
+  // An engine that never started its script holds no progress of the player's, only
+  // initial values: saving them would overwrite the real system data.
+  if (ScriptStarted) WriteSystemData();
+  MovieRelease();
+  EngineApi.ARU_StopScript();
+  EngineApi.ARU_Finalize();
+  if (ScreenMode == CMD_FULLSCREEN) RestoreDesktopMode();
+  SetErrorMode(SavedErrorMode);
+  PostQuitMessage(0);
+}
+
+void OnClose(HWND window, LPARAM lParam) {
+  if (lParam != 0 ||
+      MessageBoxCp932(window, "終了しますか？", "終了確認", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+    DestroyWindow(window);
+  ExitRequested = 0;
+}
+
+void CloseInputMethodStatus(HWND window) {
+  HWND ime = ImmGetDefaultIMEWnd(window);
+  if (ime) SendMessageW(ime, WM_IME_CONTROL, IMC_CLOSESTATUSWINDOW, 0);
+}
+
+}  // namespace
+
+int FrameWidth(int clientWidth) {
+  return FrameWidthFor(clientWidth, GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CXBORDER));
+}
+
+int FrameHeight(int clientHeight) {
+  return FrameHeightFor(clientHeight, GetSystemMetrics(SM_CYMENUSIZE), GetSystemMetrics(SM_CYSIZE),
+                        GetSystemMetrics(SM_CYEDGE), GetSystemMetrics(SM_CYBORDER));
+}
+
+void FrameAsWindow(HWND window, HWND insertAfter) {
+  int width = FrameWidth(ClientWidth), height = FrameHeight(ClientHeight);
+  int x = CentreOffset(GetSystemMetrics(SM_CXFULLSCREEN), width);
+  int y = CentreOffset(GetSystemMetrics(SM_CYFULLSCREEN), height);
+  SetWindowLongW(window, GWL_STYLE, LONG(WindowedStyle));
+  SetWindowPos(window, insertAfter, x, y, width, height, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+}
+
+void RegisterArchives() {
+  char name[16];
+  for (int i = 9; i >= 0; --i) {
+    snprintf(name, sizeof name, "DATA%d.ARA", i);
+    EngineApi.ARU_RegisterArchive(name);
+  }
+  EngineApi.ARU_RegisterArchive("DATA.ARA");
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      if (!OnCreate(window, reinterpret_cast<const CREATESTRUCTW *>(lParam))) {
+        // Destroying here runs the shutdown at once and makes creation fail.
+        DestroyWindow(window);
+        return -1;
+      }
+      break;
+    case WM_DESTROY:
+      OnDestroy();
+      break;
+    case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED) {
+        SendMessageW(window, WM_COMMAND, CMD_WINDOWED, 0);
+        return 0;
+      }
+      if (wParam == SIZE_MAXIMIZED) {
+        SendMessageW(window, WM_COMMAND, CMD_FULLSCREEN, 0);
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      CloseInputMethodStatus(window);
+      SendToEngine(WM_SETFOCUS, 0, 0);
+      break;
+    case WM_KILLFOCUS:
+    case WM_ENTERMENULOOP:
+      SendToEngine(WM_KILLFOCUS, 0, 0);
+      break;
+    case WM_EXITMENULOOP:
+      SendToEngine(WM_SETFOCUS, 0, 0);
+      break;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_CLOSE:
+      OnClose(window, lParam);
+      return 0;
+    case WM_DISPLAYCHANGE:
+      if (ScreenMode == CMD_WINDOWED) OnDisplayChange(window);
+      break;
+    case WM_SYSKEYDOWN:
+      if (ScreenMode == CMD_FULLSCREEN && wParam == VK_MENU) FullScreenMenuBar(window, message);
+      break;
+    case WM_MOUSEMOVE:
+      if (ScreenMode == CMD_FULLSCREEN) FullScreenMenuBar(window, message);
+      break;
+    case WM_MOUSEWHEEL:
+      SendToEngine(WM_MOUSEWHEEL, wParam, lParam);
+      break;
+    case WM_COMMAND:
+      return HandleCommand(window, wParam, lParam);
+    default:
+      if (message == WheelMessage && WheelMessage != 0) SendToEngine(WM_MOUSEWHEEL, wParam << 16, lParam);
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}

@@ -1,0 +1,73 @@
+# Windows build: kirelo.exe, the stand-in engine ARU.DLL, Windows unit tests and
+# end-to-end scenarios, all run under Wine.
+enable_language(RC)
+set(wine_tools ${CMAKE_SOURCE_DIR}/tools)
+
+# The stand-in engine.
+add_library(ARU SHARED
+  standin/engine.cpp standin/journal.cpp standin/script.cpp standin/aru.def)
+set_target_properties(ARU PROPERTIES PREFIX "" OUTPUT_NAME ARU SUFFIX ".DLL")
+target_include_directories(ARU PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(ARU PRIVATE -Wall -Wextra)
+target_link_libraries(ARU PRIVATE user32 gdi32)
+
+# A variant without ARU_SetSearchPath, to show how the host reports a missing entry point.
+file(STRINGS standin/aru.def aru_def_lines)
+list(FILTER aru_def_lines EXCLUDE REGEX "ARU_SetSearchPath")
+list(JOIN aru_def_lines "\n" aru_def_partial)
+file(WRITE ${CMAKE_BINARY_DIR}/aru_partial.def "${aru_def_partial}\n")
+add_library(ARU_partial SHARED
+  standin/engine.cpp standin/journal.cpp standin/script.cpp ${CMAKE_BINARY_DIR}/aru_partial.def)
+set_target_properties(ARU_partial PROPERTIES PREFIX "" SUFFIX ".DLL")
+target_include_directories(ARU_partial PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(ARU_partial PRIVATE STANDIN_WITHOUT_SEARCH_PATH)
+target_link_libraries(ARU_partial PRIVATE user32 gdi32)
+
+# The host, as a library for the program and the Windows unit tests.
+add_library(kirelo_host STATIC
+  app/colour_depth.cpp app/commands.cpp app/host_state.cpp app/main_window.cpp
+  app/name_entry.cpp app/ui_text.cpp
+  display/display.cpp
+  engine/engine_api.cpp engine/host_functions.cpp engine/values.cpp
+  movie/movie.cpp
+  save/file_io.cpp save/save_folder.cpp save/settings.cpp save/slot_labels.cpp
+  save/slots.cpp save/spin_lock.cpp save/system_data.cpp)
+target_link_libraries(kirelo_host PUBLIC kirelo_portable ARU
+  user32 gdi32 shell32 ole32 imm32 winmm)
+
+add_executable(kirelo WIN32 app/main.cpp res/kirelo.rc)
+target_link_libraries(kirelo PRIVATE kirelo_host)
+set_source_files_properties(res/kirelo.rc PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/res/resource.h;${CMAKE_SOURCE_DIR}/res/game.ico;${CMAKE_SOURCE_DIR}/res/kirelo.manifest")
+
+# GoogleTest from the sources Debian's googletest package installs.
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB win_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
+add_executable(win_tests ${win_test_sources} res/kirelo.rc)
+target_link_libraries(win_tests PRIVATE kirelo_host gtest_main)
+
+# One Wine server and display for the whole run; Wine tests run one at a time, since
+# they share the single-instance mutex and the prefix's documents folder.
+add_test(NAME wine_session_start COMMAND ${wine_tools}/wine-session start)
+add_test(NAME wine_session_stop COMMAND ${wine_tools}/wine-session stop)
+set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 600 RESOURCE_LOCK wine)
+set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine RESOURCE_LOCK wine)
+
+add_test(NAME win_unit_tests COMMAND win_tests)
+set_tests_properties(win_unit_tests PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 600
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# End-to-end scenarios: a fresh program folder, the program under Wine, journal checked.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/scenarios.py --list
+  OUTPUT_VARIABLE scenario_names OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/scenarios.py)
+string(REPLACE "\n" ";" scenario_names "${scenario_names}")
+foreach(name IN LISTS scenario_names)
+  add_test(NAME e2e.${name}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/scenarios.py
+      --bin $<TARGET_FILE_DIR:kirelo> --work ${CMAKE_BINARY_DIR}/e2e --case ${name})
+  set_tests_properties(e2e.${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 300)
+endforeach()

@@ -1,0 +1,5 @@
+#include "save/scramble.h"
+
+void AcquireSpinLock(volatile LONG *lock) {
+  while (InterlockedExchange(lock, 1) == 1) Sleep(1);
+}

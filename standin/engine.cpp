@@ -1,0 +1,366 @@
+// The sixteen entry points of the stand-in engine, its variables, window and picture.
+#include "standin/standin.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#define ARU_EXPORT extern "C" __declspec(dllexport)
+
+namespace {
+
+std::mutex varLock;
+StandinVar variables[AruVariableCount];
+HostFunction hostFunctions[256];
+HWND mainWindow, engineWindow;
+HMODULE selfModule;
+
+volatile LONG scriptStop;
+HANDLE scriptThread;
+std::string scriptPath;
+
+std::mutex displayLock;
+std::vector<std::string> displayLines;
+volatile LONG clickPending;
+
+const wchar_t EngineClass[] = L"ARU_STANDIN";
+
+const char *MessageName(UINT message) {
+  switch (message) {
+    case WM_SETFOCUS: return "WM_SETFOCUS";
+    case WM_KILLFOCUS: return "WM_KILLFOCUS";
+    case WM_MOUSEWHEEL: return "WM_MOUSEWHEEL";
+    default: return nullptr;
+  }
+}
+
+void PaintDemo(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  RECT area;
+  GetClientRect(window, &area);
+  for (int y = 0; y < area.bottom; y += 8) {  // a quiet evening-sky gradient
+    RECT band = {0, y, area.right, y + 8};
+    HBRUSH brush = CreateSolidBrush(RGB(20 + y / 8, 24 + y / 10, 60 + y / 6));
+    FillRect(dc, &band, brush);
+    DeleteObject(brush);
+  }
+  RECT box = {20, 300, area.right - 20, area.bottom - 20};
+  HBRUSH panel = CreateSolidBrush(RGB(10, 10, 30));
+  FillRect(dc, &box, panel);
+  DeleteObject(panel);
+  HFONT font = CreateFontW(22, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, L"IPAGothic");
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(240, 240, 250));
+  std::lock_guard<std::mutex> hold(displayLock);
+  int y = 312;
+  size_t first = displayLines.size() > 6 ? displayLines.size() - 6 : 0;
+  for (size_t i = first; i < displayLines.size(); ++i, y += 26) {
+    std::wstring line = WideFromUtf8(displayLines[i]);
+    TextOutW(dc, 36, y, line.c_str(), int(line.size()));
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  EndPaint(window, &ps);
+}
+
+LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (const char *name = MessageName(message)) {
+    Journal("msg %s %lu %ld", name, (unsigned long)wParam, (long)lParam);
+    return 0;
+  }
+  switch (message) {
+    case WM_PAINT:
+      Journal("msg WM_PAINT");
+      PaintDemo(window);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_LBUTTONUP:
+      InterlockedExchange(&clickPending, 1);
+      return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+DWORD WINAPI ScriptThread(void *) {
+  RunScriptFile(scriptPath, &scriptStop, "script");
+  return 0;
+}
+
+DWORD WINAPI WatchThread(void *) {
+  static volatile LONG never = 0;
+  wchar_t path[MAX_PATH * 2];
+  DWORD n = GetEnvironmentVariableW(L"ARU_WATCH", path, MAX_PATH * 2);
+  if (n > 0 && n < MAX_PATH * 2) RunScriptFile(Utf8FromWide(path), &never, "watch");
+  return 0;
+}
+
+// Waits for the script thread while still answering messages other threads send us,
+// so a script blocked in SendMessage to this thread can finish.
+void JoinScriptThread() {
+  if (!scriptThread) return;
+  DWORD deadline = GetTickCount() + 10000;
+  while (GetTickCount() < deadline) {
+    DWORD r = MsgWaitForMultipleObjects(1, &scriptThread, FALSE, 100, QS_SENDMESSAGE);
+    if (r == WAIT_OBJECT_0) break;
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  CloseHandle(scriptThread);
+  scriptThread = nullptr;
+}
+
+void StopScriptThread() {
+  InterlockedExchange(&scriptStop, 1);
+  // Called from a command the script itself sent: it can only finish after we return.
+  if (InSendMessage()) {
+    if (scriptThread) CloseHandle(scriptThread);
+    scriptThread = nullptr;
+    return;
+  }
+  JoinScriptThread();
+}
+
+int EntrySize(const StandinVar &v) { return v.tag == 2 ? 3 + int(v.text.size()) : 5; }
+
+}  // namespace
+
+// --- shared with the script interpreter -------------------------------------------
+
+bool GetVariable(int index, StandinVar &out) {
+  if (index < 0 || index >= AruVariableCount) return false;
+  std::lock_guard<std::mutex> hold(varLock);
+  out = variables[index];
+  return true;
+}
+
+bool SetVariable(int index, const StandinVar &value) {
+  if (index < 0 || index >= AruVariableCount) return false;
+  std::lock_guard<std::mutex> hold(varLock);
+  variables[index] = value;
+  return true;
+}
+
+HWND StandinMainWindow() { return mainWindow; }
+HWND StandinEngineWindow() { return engineWindow; }
+HostFunction StandinHostFunction(int index) {
+  return (index >= 0 && index < 256) ? hostFunctions[index] : nullptr;
+}
+
+bool StandinSwitch(const char *name) {
+  char value[8];
+  DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+  return n > 0 && n < sizeof value && value[0] == '1';
+}
+
+void DisplayAddLine(const std::string &utf8) {
+  {
+    std::lock_guard<std::mutex> hold(displayLock);
+    displayLines.push_back(utf8);
+  }
+  if (engineWindow) InvalidateRect(engineWindow, nullptr, FALSE);
+}
+
+void DisplayClear() {
+  {
+    std::lock_guard<std::mutex> hold(displayLock);
+    displayLines.clear();
+  }
+  if (engineWindow) InvalidateRect(engineWindow, nullptr, FALSE);
+}
+
+bool DisplayTakeClick() { return InterlockedExchange(&clickPending, 0) != 0; }
+
+// --- entry points -------------------------------------------------------------------
+
+ARU_EXPORT HWND ARU_CALL ARU_Initialize(HWND window, HINSTANCE instance, int param1, int param2) {
+  (void)instance;
+  Journal("call ARU_Initialize %d %d", param1, param2);
+  if (StandinSwitch("ARU_FAIL_INIT")) return nullptr;
+  mainWindow = window;
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = EngineWindowProc;
+  wc.hInstance = selfModule;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = EngineClass;
+  RegisterClassW(&wc);
+  engineWindow = CreateWindowExW(0, EngineClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 640, 480, window, nullptr,
+                                 selfModule, nullptr);
+  return engineWindow;
+}
+
+ARU_EXPORT void ARU_CALL ARU_Finalize(void) {
+  Journal("call ARU_Finalize");
+  StopScriptThread();
+}
+
+ARU_EXPORT void ARU_CALL ARU_SetCdromDrive(int drive) { Journal("call ARU_SetCdromDrive %d", drive); }
+
+#ifndef STANDIN_WITHOUT_SEARCH_PATH  // a variant lacking one entry point, for tests
+ARU_EXPORT void ARU_CALL ARU_SetSearchPath(const char *path) {
+  Journal("call ARU_SetSearchPath %s", path ? Utf8FromCp932(path).c_str() : "(null)");
+}
+#endif
+
+ARU_EXPORT void ARU_CALL ARU_RegisterArchive(const char *name) {
+  Journal("call ARU_RegisterArchive %s", name ? Utf8FromCp932(name).c_str() : "(null)");
+}
+
+ARU_EXPORT void ARU_CALL ARU_RegisterFunction(HostFunction function, int index) {
+  Journal("call ARU_RegisterFunction %d", index);
+  if (index >= 0 && index < 256) hostFunctions[index] = function;
+}
+
+ARU_EXPORT void ARU_CALL ARU_ChangeSoundStatus(DWORD status) {
+  Journal("call ARU_ChangeSoundStatus 0x%08lX", (unsigned long)status);
+}
+
+ARU_EXPORT void ARU_CALL ARU_ChangeDisplayStatus(DWORD status) {
+  Journal("call ARU_ChangeDisplayStatus 0x%lX", (unsigned long)status);
+}
+
+ARU_EXPORT void ARU_CALL ARU_StartScript(const char *name) {
+  Journal("call ARU_StartScript %s", name ? Utf8FromCp932(name).c_str() : "(null)");
+  StopScriptThread();
+  if (!name) return;
+  scriptPath = name;
+  scriptStop = 0;
+  DisplayClear();
+  scriptThread = CreateThread(nullptr, 0, ScriptThread, nullptr, 0, nullptr);
+}
+
+ARU_EXPORT void ARU_CALL ARU_StopScript(void) {
+  Journal("call ARU_StopScript");
+  StopScriptThread();
+}
+
+ARU_EXPORT void ARU_CALL ARU_Suspend(void) { Journal("call ARU_Suspend"); }
+ARU_EXPORT void ARU_CALL ARU_Resume(void) { Journal("call ARU_Resume"); }
+
+ARU_EXPORT void ARU_CALL ARU_GetDLLVersion(BYTE *record) {
+  Journal("call ARU_GetDLLVersion");
+  if (!record) return;
+  memset(record, 0, AruVersionRecordSize);
+  const DWORD numbers[4] = {2, 0, 5, 1234};
+  memcpy(record, numbers, sizeof numbers);
+  strcpy(reinterpret_cast<char *>(record) + 16, "Stand-in engine");
+}
+
+ARU_EXPORT HLOCAL ARU_CALL ARU_GetExternalVariables(int first, int count, DWORD *size, int flag) {
+  if (StandinSwitch("ARU_NO_VARS") || first < 0 || count <= 0 || first > AruVariableCount - count) {
+    Journal("call ARU_GetExternalVariables %d %d %d -> none", first, count, flag);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> hold(varLock);
+  int total = 0;
+  for (int i = first; i < first + count; ++i) total += EntrySize(variables[i]);
+  HLOCAL block = LocalAlloc(LMEM_MOVEABLE, total);
+  if (!block) return nullptr;
+  BYTE *p = static_cast<BYTE *>(LocalLock(block));
+  for (int i = first; i < first + count; ++i) {
+    const StandinVar &v = variables[i];
+    *p++ = BYTE(v.tag);
+    if (v.tag == 2) {
+      WORD n = WORD(v.text.size());
+      memcpy(p, &n, 2);
+      memcpy(p + 2, v.text.data(), n);
+      p += 2 + n;
+    } else {
+      memcpy(p, &v.value, 4);
+      p += 4;
+    }
+  }
+  LocalUnlock(block);
+  if (size) *size = DWORD(total);
+  Journal("call ARU_GetExternalVariables %d %d %d -> %d", first, count, flag, total);
+  return block;
+}
+
+ARU_EXPORT void ARU_CALL ARU_SetExternalVariables(int first, int count, HLOCAL block, int flag) {
+  SIZE_T size = block ? LocalSize(block) : 0;
+  Journal("call ARU_SetExternalVariables %d %d %lu %d", first, count, (unsigned long)size, flag);
+  if (!block || first < 0 || count <= 0 || first > AruVariableCount - count) return;
+  const BYTE *p = static_cast<const BYTE *>(LocalLock(block));
+  if (!p) return;
+  SIZE_T at = 0;
+  std::lock_guard<std::mutex> hold(varLock);
+  for (int i = first; i < first + count; ++i) {
+    if (at >= size) break;
+    StandinVar v;
+    v.tag = p[at];
+    if (v.tag == 1 && at + 5 <= size) {
+      memcpy(&v.value, p + at + 1, 4);
+      at += 5;
+    } else if (v.tag == 2 && at + 3 <= size) {
+      WORD n;
+      memcpy(&n, p + at + 1, 2);
+      if (at + 3 + n > size) break;
+      v.text.assign(reinterpret_cast<const char *>(p + at + 3), n);
+      at += 3 + n;
+    } else {
+      Journal("error ARU_SetExternalVariables bad entry at variable %d", i);
+      break;
+    }
+    variables[i] = v;
+  }
+  LocalUnlock(block);
+}
+
+// A 640 x 480 24-bit bitmap file image whose pixels encode their own coordinates:
+// blue = x & 255, green = y & 255, red = (x >> 8) | ((y >> 8) << 2).
+ARU_EXPORT HLOCAL ARU_CALL ARU_GetScreenSnapshot(const BYTE *key, DWORD *value, int flag) {
+  (void)key;
+  (void)value;
+  if (StandinSwitch("ARU_NO_SNAPSHOT")) {
+    Journal("call ARU_GetScreenSnapshot %d -> none", flag);
+    return nullptr;
+  }
+  const int width = 640, height = 480, rowBytes = width * 3;
+  const DWORD pixelBytes = DWORD(rowBytes) * height, fileBytes = 54 + pixelBytes;
+  HLOCAL block = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, fileBytes);
+  if (!block) return nullptr;
+  BYTE *p = static_cast<BYTE *>(LocalLock(block));
+  BITMAPFILEHEADER file = {};
+  file.bfType = 0x4D42;
+  file.bfSize = fileBytes;
+  file.bfOffBits = 54;
+  BITMAPINFOHEADER info = {};
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biSizeImage = pixelBytes;
+  memcpy(p, &file, 14);
+  memcpy(p + 14, &info, 40);
+  for (int row = 0; row < height; ++row) {
+    int y = height - 1 - row;  // bottom-up rows
+    BYTE *line = p + 54 + row * rowBytes;
+    for (int x = 0; x < width; ++x) {
+      line[x * 3 + 0] = BYTE(x & 255);
+      line[x * 3 + 1] = BYTE(y & 255);
+      line[x * 3 + 2] = BYTE((x >> 8) | ((y >> 8) << 2));
+    }
+  }
+  LocalUnlock(block);
+  Journal("call ARU_GetScreenSnapshot %d -> %lu", flag, (unsigned long)fileBytes);
+  return block;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void *) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    selfModule = instance;
+    DisableThreadLibraryCalls(instance);
+    Journal("attach");
+    if (GetEnvironmentVariableW(L"ARU_WATCH", nullptr, 0) > 0) {
+      HANDLE watcher = CreateThread(nullptr, 0, WatchThread, nullptr, 0, nullptr);
+      if (watcher) CloseHandle(watcher);
+    }
+  } else if (reason == DLL_PROCESS_DETACH) {
+    Journal("detach");
+    JournalClose();
+  }
+  return TRUE;
+}

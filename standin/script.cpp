@@ -1,0 +1,416 @@
+// The stand-in engine's script interpreter: one command per line, see README.md.
+#include "standin/standin.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const DWORD DefaultTimeout = 10000;
+
+struct Script {
+  volatile LONG *stop;
+  const char *label;
+  int line = 0;
+  int failures = 0;
+};
+
+// Splits a line into words; "quoted text" is one word (\" \\ \n escapes).
+std::vector<std::string> Words(const std::string &line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i >= line.size() || line[i] == '#') break;
+    std::string word;
+    if (line[i] == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+          ++i;
+          word += line[i] == 'n' ? '\n' : line[i];
+        } else {
+          word += line[i];
+        }
+      }
+      ++i;
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+    }
+    words.push_back(word);
+  }
+  return words;
+}
+
+// Numbers may be negative or written in hexadecimal up to 32 bits (wParam values).
+long Number(const std::string &word) { return long(strtoll(word.c_str(), nullptr, 0)); }
+
+void Fail(Script &s, const std::string &what) {
+  ++s.failures;
+  Journal("FAIL %s line %d: %s", s.label, s.line, what.c_str());
+}
+
+bool Stopped(const Script &s) { return *s.stop != 0; }
+
+// Waits up to timeout ms for done() to hold; false on time-out or stop.
+template <typename Done>
+bool WaitFor(const Script &s, DWORD timeout, Done done) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (Stopped(s) || GetTickCount() - start >= timeout) return false;
+    Sleep(10);
+  }
+}
+
+// --- values --------------------------------------------------------------------------
+
+// Reads "none" | "int V" | "str S" from words[at...]; returns words used, 0 if malformed.
+int ParseValue(const std::vector<std::string> &w, size_t at, StandinVar &v, bool &none) {
+  none = false;
+  if (at >= w.size()) return 0;
+  if (w[at] == "none") {
+    none = true;
+    return 1;
+  }
+  if (at + 1 >= w.size()) return 0;
+  if (w[at] == "int") {
+    v.tag = 1;
+    v.value = int(Number(w[at + 1]));
+    return 2;
+  }
+  if (w[at] == "str") {
+    v.tag = 2;
+    v.text = Cp932FromUtf8(w[at + 1]);
+    return 2;
+  }
+  return 0;
+}
+
+std::string Describe(const StandinVar &v, bool none) {
+  if (none) return "none";
+  if (v.tag == 1) return "int " + std::to_string(v.value);
+  if (v.tag == 2) return "str \"" + Utf8FromCp932(v.text) + "\"";
+  return "tag " + std::to_string(v.tag);
+}
+
+HLOCAL MakeBlock(const StandinVar &v, bool none) {
+  if (none) return nullptr;
+  SIZE_T size = v.tag == 2 ? v.text.size() + 8 : 8;
+  HLOCAL block = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, size);
+  BYTE *p = static_cast<BYTE *>(LocalLock(block));
+  memcpy(p, &v.tag, 4);
+  if (v.tag == 2)
+    memcpy(p + 4, v.text.c_str(), v.text.size() + 1);
+  else
+    memcpy(p + 4, &v.value, 4);
+  LocalUnlock(block);
+  return block;
+}
+
+// Reads a result block that now belongs to the engine, and releases it.
+void ReadBlock(HLOCAL block, StandinVar &v, bool &none) {
+  none = block == nullptr;
+  if (none) return;
+  SIZE_T size = LocalSize(block);
+  const BYTE *p = static_cast<const BYTE *>(LocalLock(block));
+  if (size >= 4) memcpy(&v.tag, p, 4);
+  if (v.tag == 2) {
+    size_t n = 0;
+    while (4 + n < size && p[4 + n]) ++n;
+    v.text.assign(reinterpret_cast<const char *>(p + 4), n);
+  } else if (size >= 8) {
+    memcpy(&v.value, p + 4, 4);
+  }
+  LocalUnlock(block);
+  LocalFree(block);
+}
+
+bool SameValue(const StandinVar &a, bool aNone, const StandinVar &b, bool bNone) {
+  if (aNone || bNone) return aNone == bNone;
+  return a.tag == b.tag && (a.tag == 2 ? a.text == b.text : a.value == b.value);
+}
+
+// --- windows ---------------------------------------------------------------------------
+
+struct FindBox {
+  std::wstring caption;
+  HWND found;
+};
+
+BOOL CALLBACK FindBoxProc(HWND window, LPARAM param) {
+  FindBox *f = reinterpret_cast<FindBox *>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+  wchar_t text[256];
+  GetWindowTextW(window, text, 256);
+  if (f->caption == text) {
+    f->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindWindowByCaption(const std::string &utf8Caption) {
+  FindBox f = {WideFromUtf8(utf8Caption), nullptr};
+  EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
+std::string WindowText(HWND window) {
+  wchar_t text[1024];
+  int n = GetWindowTextW(window, text, 1024);
+  return Utf8FromWide(std::wstring(text, size_t(n > 0 ? n : 0)));
+}
+
+UINT MessageNumber(const std::string &name) {
+  static const struct {
+    const char *name;
+    UINT number;
+  } names[] = {{"WM_CLOSE", WM_CLOSE},       {"WM_SETFOCUS", WM_SETFOCUS},
+               {"WM_KILLFOCUS", WM_KILLFOCUS}, {"WM_MOUSEWHEEL", WM_MOUSEWHEEL},
+               {"WM_ENTERMENULOOP", WM_ENTERMENULOOP}, {"WM_EXITMENULOOP", WM_EXITMENULOOP},
+               {"WM_SIZE", WM_SIZE},         {"WM_DISPLAYCHANGE", WM_DISPLAYCHANGE},
+               {"WM_SYSCOMMAND", WM_SYSCOMMAND}, {"WM_COMMAND", WM_COMMAND},
+               {"WM_MOUSEMOVE", WM_MOUSEMOVE}, {"WM_SYSKEYDOWN", WM_SYSKEYDOWN}};
+  if (name == "MSWHEEL_ROLLMSG") return RegisterWindowMessageW(L"MSWHEEL_ROLLMSG");
+  for (const auto &n : names)
+    if (name == n.name) return n.number;
+  return UINT(Number(name));
+}
+
+int ButtonId(const std::string &word) {
+  if (word == "ok") return IDOK;
+  if (word == "cancel") return IDCANCEL;
+  if (word == "yes") return IDYES;
+  if (word == "no") return IDNO;
+  return int(Number(word));
+}
+
+// --- commands ----------------------------------------------------------------------------
+
+void DoCall(Script &s, const std::vector<std::string> &w) {
+  int index = int(Number(w[1]));
+  StandinVar arg, expected, result;
+  bool argNone, expectedNone, resultNone;
+  int used = ParseValue(w, 2, arg, argNone);
+  if (!used) return Fail(s, "call N none|int V|str S [expect ...]");
+  size_t at = 2 + used;
+  bool expecting = at < w.size() && w[at] == "expect";
+  if (expecting && !ParseValue(w, at + 1, expected, expectedNone)) return Fail(s, "bad expect");
+  HostFunction function = StandinHostFunction(index);
+  if (!function) return Fail(s, "host function " + std::to_string(index) + " not registered");
+  HLOCAL out = function(MakeBlock(arg, argNone));
+  ReadBlock(out, result, resultNone);
+  Journal("host %d %s -> %s", index, Describe(arg, argNone).c_str(), Describe(result, resultNone).c_str());
+  if (expecting && !SameValue(result, resultNone, expected, expectedNone))
+    Fail(s, "host " + std::to_string(index) + " gave " + Describe(result, resultNone) + ", expected " +
+                Describe(expected, expectedNone));
+}
+
+void DoVar(Script &s, const std::vector<std::string> &w, bool check) {
+  StandinVar v, current;
+  bool none;
+  int index = int(Number(w[1]));
+  if (!ParseValue(w, 2, v, none) || none) return Fail(s, "setvar|checkvar I int V|str S");
+  if (!check) {
+    if (!SetVariable(index, v)) Fail(s, "no variable " + w[1]);
+    return;
+  }
+  if (!GetVariable(index, current)) return Fail(s, "no variable " + w[1]);
+  if (!SameValue(current, false, v, false))
+    Fail(s, "variable " + w[1] + " is " + Describe(current, false) + ", expected " + Describe(v, false));
+}
+
+void DoAnswer(Script &s, const std::vector<std::string> &w) {
+  if (w.size() < 3) return Fail(s, "answer CAPTION BUTTON [TIMEOUT]");
+  DWORD timeout = w.size() > 3 ? DWORD(Number(w[3])) : DefaultTimeout;
+  HWND box = nullptr;
+  if (!WaitFor(s, timeout, [&] { return (box = FindWindowByCaption(w[1])) != nullptr; }))
+    return Fail(s, "no window \"" + w[1] + "\"");
+  HWND textControl = GetDlgItem(box, 0xFFFF);
+  Journal("box %s: %s", w[1].c_str(), textControl ? WindowText(textControl).c_str() : "");
+  int id = ButtonId(w[2]);
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+  if (!WaitFor(s, timeout, [&] { return !IsWindow(box); })) Fail(s, "window \"" + w[1] + "\" stays");
+}
+
+void DoMenu(Script &s, const std::vector<std::string> &w) {
+  HMENU menu = GetMenu(StandinMainWindow());
+  if (!menu) return Fail(s, "main window has no menu");
+  UINT id = UINT(Number(w[1]));
+  wchar_t text[256] = L"";
+  int n = GetMenuStringW(menu, id, text, 256, MF_BYCOMMAND);
+  UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
+  if (n <= 0 && state == UINT(-1)) {
+    Journal("menu %u missing", id);
+    return;
+  }
+  Journal("menu %u \"%s\" checked=%d grayed=%d", id, Utf8FromWide(text).c_str(), (state & MF_CHECKED) ? 1 : 0,
+          (state & MF_GRAYED) ? 1 : 0);
+}
+
+// menupos P [P2]: an entry of the menu bar or of one of its popups, by position.
+void DoMenuPos(Script &s, const std::vector<std::string> &w) {
+  HMENU menu = GetMenu(StandinMainWindow());
+  if (!menu) return Fail(s, "main window has no menu");
+  int pos = int(Number(w[1]));
+  if (w.size() > 2) {
+    menu = GetSubMenu(menu, pos);
+    pos = int(Number(w[2]));
+  }
+  wchar_t text[256] = L"";
+  GetMenuStringW(menu, UINT(pos), text, 256, MF_BYPOSITION);
+  UINT state = GetMenuState(menu, UINT(pos), MF_BYPOSITION);
+  Journal("menupos %s%s%s \"%s\" grayed=%d", w[1].c_str(), w.size() > 2 ? " " : "", w.size() > 2 ? w[2].c_str() : "",
+          Utf8FromWide(text).c_str(), (state != UINT(-1) && (state & MF_GRAYED)) ? 1 : 0);
+}
+
+void DoWait(Script &s, const std::vector<std::string> &w) {
+  if (w.size() < 3) return Fail(s, "wait window|gone CAPTION | wait var I int V [TIMEOUT]");
+  if (w[1] == "window" || w[1] == "gone") {
+    bool gone = w[1] == "gone";
+    DWORD timeout = w.size() > 3 ? DWORD(Number(w[3])) : DefaultTimeout;
+    if (!WaitFor(s, timeout, [&] { return (FindWindowByCaption(w[2]) == nullptr) == gone; }))
+      Fail(s, "timed out waiting for " + w[1] + " \"" + w[2] + "\"");
+    return;
+  }
+  if (w[1] == "var" && w.size() >= 5) {
+    StandinVar want, have;
+    bool none;
+    ParseValue(w, 3, want, none);
+    DWORD timeout = w.size() > 5 ? DWORD(Number(w[5])) : DefaultTimeout;
+    int index = int(Number(w[2]));
+    if (!WaitFor(s, timeout, [&] { return GetVariable(index, have) && SameValue(have, false, want, false); }))
+      Fail(s, "timed out waiting for variable " + w[2]);
+    return;
+  }
+  Fail(s, "unknown wait");
+}
+
+void DoRun(Script &s, const std::vector<std::string> &w) {
+  std::wstring command = L"\"" + WideFromUtf8(w[1]) + L"\"";
+  for (size_t i = 2; i < w.size(); ++i) command += L" " + WideFromUtf8(w[i]);
+  SetEnvironmentVariableW(L"ARU_WATCH", nullptr);  // the child must not run our watcher
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return Fail(s, "cannot run " + w[1]);
+  WaitForSingleObject(pi.hProcess, 60000);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  Journal("run %s exit %ld", w[1].c_str(), long(code));
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
+
+void DoWindow() {
+  HWND main = StandinMainWindow();
+  RECT r = {}, c = {};
+  GetWindowRect(main, &r);
+  GetClientRect(main, &c);
+  Journal("window iconic=%d visible=%d foreground=%d rect=%ld,%ld,%ld,%ld client=%ldx%ld style=0x%08lX",
+          IsIconic(main) ? 1 : 0, IsWindowVisible(main) ? 1 : 0, GetForegroundWindow() == main ? 1 : 0, r.left,
+          r.top, r.right, r.bottom, c.right, c.bottom, (unsigned long)GetWindowLongW(main, GWL_STYLE));
+}
+
+void Execute(Script &s, const std::vector<std::string> &w) {
+  const std::string &c = w[0];
+  HWND main = StandinMainWindow();
+  auto need = [&](size_t n) {
+    if (w.size() >= n) return true;
+    Fail(s, "too few words for " + c);
+    return false;
+  };
+  if (c == "log") {
+    std::string text;
+    for (size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
+    Journal("log %s", text.c_str());
+  } else if (c == "text" && need(2)) {
+    DisplayAddLine(w[1]);
+    Journal("text %s", w[1].c_str());
+  } else if (c == "clear") {
+    DisplayClear();
+  } else if (c == "click") {
+    WaitFor(s, INFINITE, [] { return DisplayTakeClick(); });
+  } else if (c == "sleep" && need(2)) {
+    WaitFor(s, DWORD(Number(w[1])), [] { return false; });
+  } else if (c == "call" && need(3)) {
+    DoCall(s, w);
+  } else if ((c == "setvar" || c == "checkvar") && need(4)) {
+    DoVar(s, w, c == "checkvar");
+  } else if ((c == "post" || c == "send") && need(2)) {
+    WPARAM command = WPARAM(Number(w[1]));
+    LPARAM lParam = w.size() > 2 ? LPARAM(Number(w[2])) : 0;
+    Journal("%s %lu %ld", c.c_str(), (unsigned long)command, (long)lParam);
+    if (c == "post")
+      PostMessageW(main, WM_COMMAND, command, lParam);
+    else
+      SendMessageW(main, WM_COMMAND, command, lParam);
+  } else if ((c == "postmsg" || c == "sendmsg") && need(4)) {
+    UINT message = MessageNumber(w[1]);
+    if (c == "postmsg")
+      PostMessageW(main, message, WPARAM(Number(w[2])), LPARAM(Number(w[3])));
+    else
+      SendMessageW(main, message, WPARAM(Number(w[2])), LPARAM(Number(w[3])));
+  } else if (c == "answer") {
+    DoAnswer(s, w);
+  } else if (c == "type" && need(4)) {
+    HWND box = nullptr;
+    if (!WaitFor(s, DefaultTimeout, [&] { return (box = FindWindowByCaption(w[1])) != nullptr; }))
+      return Fail(s, "no window \"" + w[1] + "\"");
+    SendMessageW(GetDlgItem(box, int(Number(w[2]))), WM_SETTEXT, 0, LPARAM(WideFromUtf8(w[3]).c_str()));
+  } else if (c == "menu" && need(2)) {
+    DoMenu(s, w);
+  } else if (c == "menupos" && need(2)) {
+    DoMenuPos(s, w);
+  } else if (c == "wait") {
+    DoWait(s, w);
+  } else if (c == "run" && need(2)) {
+    DoRun(s, w);
+  } else if (c == "window") {
+    DoWindow();
+  } else if (c == "quit") {
+    if (HostFunction exit = StandinHostFunction(2)) {
+      StandinVar result;
+      bool none;
+      ReadBlock(exit(nullptr), result, none);
+    } else
+      PostMessageW(main, WM_CLOSE, 0, 1);
+  } else if (c == "exit" && need(2)) {
+    Journal("exit %ld", Number(w[1]));
+    JournalClose();
+    ExitProcess(UINT(Number(w[1])));
+  } else {
+    // Reached for unknown commands; need() has already reported short known ones.
+    static const char *const known[] = {"text", "sleep", "call", "setvar", "checkvar", "post", "send",
+                                        "postmsg", "sendmsg", "type", "menu", "menupos", "run", "exit"};
+    for (const char *k : known)
+      if (c == k) return;
+    Fail(s, "unknown command " + c);
+  }
+}
+
+}  // namespace
+
+void RunScriptFile(const std::string &path, volatile LONG *stop, const char *label) {
+  Script s;
+  s.stop = stop;
+  s.label = label;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    Journal("FAIL %s: cannot open %s", label, path.c_str());
+    return;
+  }
+  Journal("%s begin %s", label, path.c_str());
+  std::string line;
+  while (!Stopped(s) && std::getline(file, line)) {
+    ++s.line;
+    std::vector<std::string> words = Words(line);
+    if (!words.empty()) Execute(s, words);
+  }
+  Journal("%s end failures=%d%s", label, s.failures, Stopped(s) ? " stopped" : "");
+}

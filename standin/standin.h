@@ -1,0 +1,38 @@
+// Internals of the stand-in engine shared between its source files.
+#pragma once
+#include "engine/aru_api.h"
+
+#include <string>
+#include <vector>
+
+// Journal: one line per call, message and script event, "<ms> <pid> <text>", UTF-8.
+void Journal(const char *format, ...);
+void JournalClose();
+
+// Text conversions. Engine strings are code page 932; scripts and journal are UTF-8.
+std::string Utf8FromCp932(const std::string &text);
+std::string Cp932FromUtf8(const std::string &text);
+std::wstring WideFromUtf8(const std::string &text);
+std::string Utf8FromWide(const std::wstring &text);
+
+// One script variable.
+struct StandinVar {
+  int tag = 1;       // 1 integer, 2 string
+  int value = 0;
+  std::string text;  // code page 932
+};
+bool GetVariable(int index, StandinVar &out);
+bool SetVariable(int index, const StandinVar &value);
+
+HWND StandinMainWindow();
+HWND StandinEngineWindow();
+HostFunction StandinHostFunction(int index);
+bool StandinSwitch(const char *name);  // ARU_FAIL_INIT, ARU_NO_VARS, ARU_NO_SNAPSHOT
+
+// Demo display: lines of text painted by the engine window.
+void DisplayAddLine(const std::string &utf8);
+void DisplayClear();
+bool DisplayTakeClick();  // true once per left click on the engine window
+
+// Runs a script file to its end or until *stop becomes non-zero.
+void RunScriptFile(const std::string &path, volatile LONG *stop, const char *label);

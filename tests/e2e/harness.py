@@ -1,0 +1,99 @@
+"""Runs kirelo.exe with the stand-in engine in a fresh program folder under Wine and
+reads back what happened: exit code, engine journal, files in the save folder."""
+import os
+import re
+import shutil
+import subprocess
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WINE_RUN = os.path.join(ROOT, "tools", "wine-run")
+
+
+def wine_root():
+    return os.environ.get("KIRELO_WINE_ROOT", os.path.join(ROOT, "build", "wine"))
+
+
+def documents_folder():
+    """The prefix's Documents folder: a link to the HOME the prefix was booted with."""
+    return os.path.join(wine_root(), "home")
+
+
+def save_folder():
+    return os.path.join(documents_folder(), "Tessaline", "Kirelo")
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Run:
+    def __init__(self, exit_code, journal_lines, folder):
+        self.exit_code = exit_code
+        self.lines = journal_lines  # (pid, text)
+        self.folder = folder
+
+    def texts(self, pid=None):
+        return [t for p, t in self.lines if pid is None or p == pid]
+
+    def pids(self):
+        seen = []
+        for p, _ in self.lines:
+            if p not in seen:
+                seen.append(p)
+        return seen
+
+    def calls(self, pid=None):
+        return [t[5:] for t in self.texts(pid) if t.startswith("call ")]
+
+    def between(self, first, last):
+        """Journal texts strictly between the lines first and last."""
+        texts = self.texts()
+        a = texts.index(first)
+        b = texts.index(last, a + 1)
+        return texts[a + 1:b]
+
+
+def read_journal(path):
+    lines = []
+    if not os.path.exists(path):
+        return lines
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for raw in f:
+            m = re.match(r"^\S+ (\d+) (.*)$", raw.rstrip("\n"))
+            if m:
+                lines.append((int(m.group(1)), m.group(2)))
+    return lines
+
+
+def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
+                timeout=120, program_name="kirelo.exe", engine="ARU.DLL"):
+    """Lays out a fresh program folder, clears the save folder, runs the program."""
+    folder, bin_dir = os.path.abspath(folder), os.path.abspath(bin_dir)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    shutil.copy(os.path.join(bin_dir, "kirelo.exe"), os.path.join(folder, program_name))
+    shutil.copy(os.path.join(bin_dir, engine), os.path.join(folder, "ARU.DLL"))
+    with open(os.path.join(folder, "SYSTEM.ARU"), "w", encoding="utf-8") as f:
+        f.write(script)
+    shutil.rmtree(os.path.join(documents_folder(), "Tessaline"), ignore_errors=True)
+    if save_files:
+        os.makedirs(save_folder(), exist_ok=True)
+        for name, data in save_files.items():
+            with open(os.path.join(save_folder(), name), "wb") as f:
+                f.write(data)
+
+    run_env = dict(os.environ)
+    run_env["KIRELO_WINE_TIMEOUT"] = str(timeout)
+    for key in ("ARU_FAIL_INIT", "ARU_NO_VARS", "ARU_NO_SNAPSHOT", "ARU_WATCH", "ARU_JOURNAL"):
+        run_env.pop(key, None)
+    if watch is not None:
+        watch_path = os.path.join(folder, "WATCH.ARU")
+        with open(watch_path, "w", encoding="utf-8") as f:
+            f.write(watch)
+        run_env["ARU_WATCH"] = windows_path(watch_path)
+    run_env.update(env or {})
+
+    # Started from another directory: the program must find its files by itself.
+    proc = subprocess.run([WINE_RUN, os.path.join(folder, program_name)], cwd=os.path.dirname(folder),
+                          env=run_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return Run(proc.returncode, read_journal(os.path.join(folder, "aru-journal.txt")), folder)

@@ -1,0 +1,49 @@
+// Answers a message box of this process from another thread: waits for a visible
+// window with the caption, records its text, presses a button.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+class BoxAnswerer {
+ public:
+  BoxAnswerer(const wchar_t *caption, int button) : caption_(caption), button_(button) {
+    thread_ = std::thread([this] { Answer(); });
+  }
+  ~BoxAnswerer() { Join(); }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // Valid after Join(): empty when no box appeared within the time-out.
+  std::wstring text;
+  bool found = false;
+
+ private:
+  static BOOL CALLBACK Match(HWND window, LPARAM param) {
+    auto *self = reinterpret_cast<BoxAnswerer *>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t caption[256];
+    if (pid == GetCurrentProcessId() && IsWindowVisible(window) && GetWindowTextW(window, caption, 256) &&
+        self->caption_ == caption) {
+      self->box_ = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  void Answer() {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !box_; Sleep(10))
+      EnumWindows(Match, reinterpret_cast<LPARAM>(this));
+    if (!box_) return;
+    found = true;
+    wchar_t buffer[1024] = L"";
+    GetWindowTextW(GetDlgItem(box_, 0xFFFF), buffer, 1024);
+    text = buffer;
+    PostMessageW(box_, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), LPARAM(GetDlgItem(box_, button_)));
+  }
+  std::wstring caption_;
+  int button_;
+  HWND box_ = nullptr;
+  std::thread thread_;
+};

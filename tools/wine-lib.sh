@@ -1,0 +1,32 @@
+# Helpers shared by wine-run and wine-session. Source wine-env.sh first.
+
+# Boots the prefix once; concurrent callers wait on the lock.
+wine_boot_prefix() {
+  mkdir -p "$KIRELO_WINE_ROOT" "$HOME"
+  printf 'pcm.!default { type null }\nctl.!default { type null }\n' > "$HOME/.asoundrc"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.kirelo-booted" ]; then
+      echo "wine: booting prefix $WINEPREFIX" >&2
+      wineboot -i >/dev/null 2>&1 || true
+      wineserver -w
+      # Without a window manager, destroying a managed window takes 2 s.
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+      wineserver -w
+      touch "$WINEPREFIX/.kirelo-booted"
+    fi
+  ) 9>"$KIRELO_WINE_ROOT/boot.lock"
+}
+
+# Starts Xvfb on a free display number; prints "display pid".
+wine_start_xvfb() {
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  local pid=$!
+  local num
+  read -r num <"$fifo"
+  rm -f "$fifo"
+  echo ":$num $pid"
+}
