@@ -13,7 +13,9 @@ const DWORD DefaultTimeout = 10000;
 struct Script {
   volatile LONG *stop;
   const char *label;
-  int line = 0;
+  std::vector<std::vector<std::string>> lines;  // words of each line
+  size_t next = 0;                              // index of the next line to run
+  int line = 0;                                 // number of the line running (1-based)
   int failures = 0;
 };
 
@@ -46,7 +48,10 @@ std::vector<std::string> Words(const std::string &line) {
 // Numbers may be negative or written in hexadecimal up to 32 bits (wParam values).
 long Number(const std::string &word) { return long(strtoll(word.c_str(), nullptr, 0)); }
 
+bool Stopped(const Script &s);
+
 void Fail(Script &s, const std::string &what) {
+  if (Stopped(s)) return;  // cut short by ARU_StopScript: nothing was wrong
   ++s.failures;
   Journal("FAIL %s line %d: %s", s.label, s.line, what.c_str());
 }
@@ -159,10 +164,18 @@ HWND FindWindowByCaption(const std::string &utf8Caption) {
   return f.found;
 }
 
+// A window's text on one journal line: line breaks written as \n.
 std::string WindowText(HWND window) {
   wchar_t text[1024];
   int n = GetWindowTextW(window, text, 1024);
-  return Utf8FromWide(std::wstring(text, size_t(n > 0 ? n : 0)));
+  std::string out;
+  for (char c : Utf8FromWide(std::wstring(text, size_t(n > 0 ? n : 0)))) {
+    if (c == '\n')
+      out += "\\n";
+    else if (c != '\r')
+      out += c;
+  }
+  return out;
 }
 
 UINT MessageNumber(const std::string &name) {
@@ -317,6 +330,25 @@ void DoWindow() {
           r.top, r.right, r.bottom, c.right, c.bottom, (unsigned long)GetWindowLongW(main, GWL_STYLE));
 }
 
+void Goto(Script &s, const std::string &name) {
+  for (size_t i = 0; i < s.lines.size(); ++i)
+    if (s.lines[i].size() == 2 && s.lines[i][0] == "label" && s.lines[i][1] == name) {
+      s.next = i + 1;
+      return;
+    }
+  Fail(s, "no label " + name);
+}
+
+// ifvar I VALUE goto NAME
+void DoIfVar(Script &s, const std::vector<std::string> &w) {
+  StandinVar want, have;
+  bool none;
+  int used = ParseValue(w, 2, want, none);
+  if (!used || none || w.size() != size_t(2 + used + 2) || w[2 + used] != "goto")
+    return Fail(s, "ifvar I int V|str S goto LABEL");
+  if (GetVariable(int(Number(w[1])), have) && SameValue(have, false, want, false)) Goto(s, w.back());
+}
+
 void Execute(Script &s, const std::vector<std::string> &w) {
   const std::string &c = w[0];
   HWND main = StandinMainWindow();
@@ -325,7 +357,12 @@ void Execute(Script &s, const std::vector<std::string> &w) {
     Fail(s, "too few words for " + c);
     return false;
   };
-  if (c == "log") {
+  if (c == "label") {
+  } else if (c == "goto" && need(2)) {
+    Goto(s, w[1]);
+  } else if (c == "ifvar" && need(6)) {
+    DoIfVar(s, w);
+  } else if (c == "log") {
     std::string text;
     for (size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
     Journal("log %s", text.c_str());
@@ -387,7 +424,8 @@ void Execute(Script &s, const std::vector<std::string> &w) {
   } else {
     // Reached for unknown commands; need() has already reported short known ones.
     static const char *const known[] = {"text", "sleep", "call", "setvar", "checkvar", "post", "send",
-                                        "postmsg", "sendmsg", "type", "menu", "menupos", "run", "exit"};
+                                        "postmsg", "sendmsg", "type", "menu", "menupos", "run", "exit",
+                                        "goto", "ifvar"};
     for (const char *k : known)
       if (c == k) return;
     Fail(s, "unknown command " + c);
@@ -407,9 +445,10 @@ void RunScriptFile(const std::string &path, volatile LONG *stop, const char *lab
   }
   Journal("%s begin %s", label, path.c_str());
   std::string line;
-  while (!Stopped(s) && std::getline(file, line)) {
-    ++s.line;
-    std::vector<std::string> words = Words(line);
+  while (std::getline(file, line)) s.lines.push_back(Words(line));
+  while (!Stopped(s) && s.next < s.lines.size()) {
+    s.line = int(s.next) + 1;
+    const std::vector<std::string> &words = s.lines[s.next++];
     if (!words.empty()) Execute(s, words);
   }
   Journal("%s end failures=%d%s", label, s.failures, Stopped(s) ? " stopped" : "");

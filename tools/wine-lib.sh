@@ -15,6 +15,15 @@ wine_boot_prefix() {
       wineserver -w
       touch "$WINEPREFIX/.kirelo-booted"
     fi
+    # Drive Q: is a CD-ROM drive (empty unless a test puts files on it). Wine reads
+    # drive types when its server starts, so it is set up here, not by the test.
+    if [ ! -f "$WINEPREFIX/.kirelo-cdrom" ]; then
+      mkdir -p "$KIRELO_WINE_ROOT/cdrom"
+      ln -sfn "$KIRELO_WINE_ROOT/cdrom" "$WINEPREFIX/dosdevices/q:"
+      wine reg add 'HKLM\Software\Wine\Drives' /v 'q:' /d cdrom /f >/dev/null 2>&1
+      wineserver -w
+      touch "$WINEPREFIX/.kirelo-cdrom"
+    fi
   ) 9>"$KIRELO_WINE_ROOT/boot.lock"
 }
 

@@ -97,3 +97,21 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
     proc = subprocess.run([WINE_RUN, os.path.join(folder, program_name)], cwd=os.path.dirname(folder),
                           env=run_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     return Run(proc.returncode, read_journal(os.path.join(folder, "aru-journal.txt")), folder)
+
+
+
+class CdromFiles:
+    """Files on the prefix's CD-ROM drive Q: for the duration of a run."""
+
+    def __init__(self, files):
+        self.folder = os.path.join(wine_root(), "cdrom")
+        self.files = files
+
+    def __enter__(self):
+        for name in self.files:
+            open(os.path.join(self.folder, name), "wb").close()
+        return self
+
+    def __exit__(self, *exc):
+        for name in self.files:
+            os.remove(os.path.join(self.folder, name))

@@ -7,6 +7,7 @@ and checks the exit code, the journal and the files left behind.
 """
 import argparse
 import os
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -147,6 +148,92 @@ def program_folder_with_double_byte_names(ctx):
     run = ctx.run("log found\nquit\n", folder_name="ソフト表", program_name="ソ.exe")
     check_clean(run)
     check("script begin SYSTEM.ARU" in run.texts(), "SYSTEM.ARU found in the program's folder")
+
+
+# --- menu, commands and host functions ------------------------------------------------
+
+PLACEHOLDER = "    ―――未使用―――    "
+
+
+@scenario
+def menu_resource(ctx):
+    bar = [("0", "文件(&F)"), ("1", "读取(&L)"), ("2", "设置(&M)"), ("3", "帮助(&H)"),
+           ("1 0", "&1"), ("1 1", "&2"), ("1 2", "&3"), ("1 3", "&4"), ("1 4", "&5"), ("1 5", "自动存档数据(&A)"),
+           ("2 0", "画面")]
+    items = [(40300, "返回标题(&T)"), (40001, "退出(&X)"), (40031, "全屏显示"), (40400, "帮助(&H)")]
+    items += [(n, PLACEHOLDER) for n in (40100, 40109, 40110, 40149, 40550, 40569)]
+    script = "".join(f"menupos {p}\n" for p, _ in bar) + "".join(f"menu {n}\n" for n, _ in items)
+    script += "menu 40150\nmenu 40200\nmenu 40010\nquit\n"
+    run = ctx.run(script)
+    check_clean(run)
+    texts = run.texts()
+    for p, text in bar:
+        check(f'menupos {p} "{text}" grayed=0' in texts, f"menu entry {p} reads {text}")
+    for n, text in items:
+        check(f'menu {n} "{text}" checked=0 grayed=0' in texts, f"menu item {n} reads {text!r}")
+    for n in (40150, 40200, 40010):
+        check(f"menu {n} missing" in texts, f"no menu item {n}")
+
+
+@scenario
+def return_to_title_asks_then_restarts(ctx):
+    run = ctx.run("ifvar 100 int 2 goto third\nifvar 100 int 1 goto second\n"
+                  "setvar 100 int 1\n"
+                  'post 40300 0\nanswer "確認" cancel\nlog kept\n'
+                  'post 40300 0\nanswer "確認" ok\n'
+                  "wait var 100 int 2\n"  # until the restart stops this script
+                  "label second\nsetvar 100 int 2\n"
+                  "log second run\ncall 13 int -1\nwait var 100 int 3\n"
+                  "label third\nlog third run\nquit\n")
+    check_clean(run)
+    texts = run.texts()
+    check_equal(texts.count("box 確認: タイトルへ戻りますか？"), 2, "questions asked (the script's request asks none)")
+    restart = ["ARU_StopScript"] + ARCHIVES + ["ARU_StartScript SYSTEM.ARU"]
+    calls = [c for c in run.calls()[len(BRINGUP):] if not c.startswith("ARU_GetExternalVariables")]
+    check_equal(calls, restart + restart + SHUTDOWN, "engine calls after bring-up")
+    order = ["log kept", "log second run", "log third run"]
+    check_equal([t for t in texts if t in order], order, "the script restarted twice")
+
+
+@scenario
+def sound_commands(ctx):
+    run = ctx.run("log A\nsend 40011\nsend 40021\nsend 40010\nsend 40020\nsend 40022\nsend 40011\nlog B\nquit\n")
+    check_clean(run)
+    told = [t for t in run.between("log A", "log B") if t.startswith("call ")]
+    check_equal(told, ["call ARU_ChangeSoundStatus 0x10000006", "call ARU_ChangeSoundStatus 0x10000003",
+                       "call ARU_ChangeSoundStatus 0x10000002"], "sound status told to the engine")
+    settings = open(os.path.join(harness.save_folder(), "KIRELO.ID"), "rb").read()
+    check_equal(list(struct.unpack("<4i", settings)), [40030, 40011, 40022, 16], "settings file")
+
+
+@scenario
+def about_box(ctx):
+    run = ctx.run('post 40400\nanswer "バージョン情報" ok\nquit\n')
+    check_clean(run)
+    check(r"box バージョン情報: Kirelo ～Nasuhe～ TRIVANT PACK\nVersion 1.1.0.719\n\nARU.DLL\n"
+          r"Version 2.0.5.1234\nStand-in engine" in run.texts(), f"the About text: {run.texts()}")
+
+
+@scenario
+def host_functions_through_the_engine(ctx):
+    run = ctx.run("call 7 int 0 expect int 1\ncall 7 int 1 expect int 1\n"
+                  "call 7 int 2 expect int 1\ncall 7 int 2 expect int 0\n"
+                  "call 3 none expect int -1\ncall 4 int 1 expect none\ncall 5 none expect none\n"
+                  "call 12 int 50 expect none\ncall 12 int 999 expect none\ncall 12 int 0 expect none\n"
+                  "call 14 int 0 expect int -1\ncall 14 int 1 expect int -1\n"
+                  "call 8 int 7 expect int 1\ncall 9 int 24 expect none\n"
+                  "call 6 int 1 expect none\nmenupos 1 0\ncall 6 int 0 expect none\nmenupos 1 0\n"
+                  "call 2 none expect none\ncall 2 none expect none\n")
+    check_clean(run)
+    menus = [t for t in run.texts() if t.startswith("menupos")]
+    check_equal(menus, ['menupos 1 0 "&1" grayed=1', 'menupos 1 0 "&1" grayed=0'], "host function 6 on the menu")
+
+
+@scenario
+def cdrom_drive_with_marker(ctx):
+    with harness.CdromFiles(["KIRELO04.ID"]):
+        run = ctx.run("call 3 none expect int 81\nquit\n")
+    check_clean(run)
 
 
 class Context:

@@ -1,0 +1,143 @@
+#include "tests/win/fake_engine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/host_state.h"
+#include "res/resource.h"
+
+namespace fake {
+
+std::vector<std::string> calls;
+std::vector<BYTE> variablesBlock;
+bool variablesNull;
+DWORD reportedSize;
+std::vector<std::vector<BYTE>> setBlocks;
+HLOCAL lastHandedOut;
+
+namespace {
+
+std::vector<Command> received;
+
+void Record(const char *format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  calls.push_back(text);
+}
+
+void ARU_CALL SetExternalVariables(int first, int count, HLOCAL block, int flag) {
+  Record("ARU_SetExternalVariables %d %d %d", first, count, flag);
+  SIZE_T size = LocalSize(block);
+  const BYTE *p = static_cast<const BYTE *>(LocalLock(block));
+  setBlocks.emplace_back(p, p + size);
+  LocalUnlock(block);
+}
+
+HLOCAL ARU_CALL GetExternalVariables(int first, int count, DWORD *size, int flag) {
+  Record("ARU_GetExternalVariables %d %d %d", first, count, flag);
+  if (variablesNull) return nullptr;
+  HLOCAL block = LocalAlloc(LMEM_MOVEABLE, variablesBlock.size());
+  memcpy(LocalLock(block), variablesBlock.data(), variablesBlock.size());
+  LocalUnlock(block);
+  lastHandedOut = block;
+  *size = reportedSize == DWORD(-1) ? DWORD(variablesBlock.size()) : reportedSize;
+  return block;
+}
+
+HLOCAL ARU_CALL GetScreenSnapshot(const BYTE *, DWORD *, int flag) {
+  Record("ARU_GetScreenSnapshot %d", flag);
+  return nullptr;
+}
+void ARU_CALL Suspend() { Record("ARU_Suspend"); }
+void ARU_CALL Resume() { Record("ARU_Resume"); }
+void ARU_CALL StopScript() { Record("ARU_StopScript"); }
+void ARU_CALL StartScript(const char *name) { Record("ARU_StartScript %s", name); }
+void ARU_CALL ChangeDisplayStatus(DWORD s) { Record("ARU_ChangeDisplayStatus 0x%lX", (unsigned long)s); }
+void ARU_CALL ChangeSoundStatus(DWORD s) { Record("ARU_ChangeSoundStatus 0x%08lX", (unsigned long)s); }
+void ARU_CALL GetDLLVersion(BYTE *record) {
+  Record("ARU_GetDLLVersion");
+  const DWORD numbers[4] = {2, 0, 5, 1234};
+  memcpy(record, numbers, sizeof numbers);
+  memset(record + 16, 'x', 112);  // no terminator: the host must not run past the record
+}
+HWND ARU_CALL Initialize(HWND, HINSTANCE, int a, int b) {
+  Record("ARU_Initialize %d %d", a, b);
+  return nullptr;
+}
+void ARU_CALL Finalize() { Record("ARU_Finalize"); }
+void ARU_CALL SetSearchPath(const char *path) { Record("ARU_SetSearchPath %s", path); }
+void ARU_CALL SetCdromDrive(int drive) { Record("ARU_SetCdromDrive %d", drive); }
+void ARU_CALL RegisterArchive(const char *name) { Record("ARU_RegisterArchive %s", name); }
+void ARU_CALL RegisterFunction(HostFunction, int index) { Record("ARU_RegisterFunction %d", index); }
+
+LRESULT CALLBACK RecorderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND || message == WM_CLOSE) {
+    received.push_back({message, wParam, lParam});
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void Install() {
+  calls.clear();
+  setBlocks.clear();
+  variablesBlock.clear();
+  variablesNull = false;
+  reportedSize = DWORD(-1);
+  EngineApi.ARU_SetExternalVariables = SetExternalVariables;
+  EngineApi.ARU_GetExternalVariables = GetExternalVariables;
+  EngineApi.ARU_GetScreenSnapshot = GetScreenSnapshot;
+  EngineApi.ARU_Suspend = Suspend;
+  EngineApi.ARU_Resume = Resume;
+  EngineApi.ARU_StopScript = StopScript;
+  EngineApi.ARU_StartScript = StartScript;
+  EngineApi.ARU_ChangeDisplayStatus = ChangeDisplayStatus;
+  EngineApi.ARU_ChangeSoundStatus = ChangeSoundStatus;
+  EngineApi.ARU_GetDLLVersion = GetDLLVersion;
+  EngineApi.ARU_Initialize = Initialize;
+  EngineApi.ARU_Finalize = Finalize;
+  EngineApi.ARU_SetSearchPath = SetSearchPath;
+  EngineApi.ARU_SetCdromDrive = SetCdromDrive;
+  EngineApi.ARU_RegisterArchive = RegisterArchive;
+  EngineApi.ARU_RegisterFunction = RegisterFunction;
+}
+
+MainWindowStandIn::MainWindowStandIn() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = RecorderProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"FakeMainWindow";
+    RegisterClassW(&wc);
+    registered = true;
+  }
+  window = CreateWindowExW(0, L"FakeMainWindow", L"fake", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                           LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDM_MAINMENU)),
+                           GetModuleHandleW(nullptr), nullptr);
+  received.clear();
+  MainWindow = window;
+  MainMenu = GetMenu(window);
+  MenuBarShown = MenuPos0Enabled = MenuPos1Enabled = 1;
+}
+
+MainWindowStandIn::~MainWindowStandIn() {
+  DestroyWindow(window);
+  MainWindow = nullptr;
+  MainMenu = nullptr;
+}
+
+std::vector<Command> MainWindowStandIn::Drain() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  std::vector<Command> out;
+  out.swap(received);
+  return out;
+}
+
+}  // namespace fake

@@ -1,0 +1,40 @@
+// A recording engine for unit tests: EngineApi filled with fakes that journal their
+// calls, and a main window that records the commands it receives.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine_api.h"
+
+namespace fake {
+
+extern std::vector<std::string> calls;     // "ARU_StopScript", "ARU_RegisterArchive DATA.ARA", ...
+extern std::vector<BYTE> variablesBlock;   // what ARU_GetExternalVariables hands out (first call)
+extern bool variablesNull;                 // return no block at all
+extern DWORD reportedSize;                 // the size reported; -1: the real one
+extern std::vector<std::vector<BYTE>> setBlocks;
+extern HLOCAL lastHandedOut;               // the last block ARU_GetExternalVariables gave  // bytes of each block given to ARU_SetExternalVariables
+
+// Fills EngineApi with the fakes and clears the records.
+void Install();
+
+struct Command {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// A hidden top-level window with menu 101 that records WM_COMMAND and WM_CLOSE.
+// It becomes MainWindow and MainMenu.
+class MainWindowStandIn {
+ public:
+  MainWindowStandIn();
+  ~MainWindowStandIn();
+  // Handles posted messages that are waiting, then returns everything recorded.
+  std::vector<Command> Drain();
+  HWND window;
+};
+
+}  // namespace fake
