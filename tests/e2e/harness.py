@@ -115,3 +115,20 @@ class CdromFiles:
     def __exit__(self, *exc):
         for name in self.files:
             os.remove(os.path.join(self.folder, name))
+
+
+class RegistryValue:
+    """A registry value of the prefix, set for the duration of a run."""
+
+    def __init__(self, key, name, data):
+        self.key, self.name, self.data = key, name, data
+
+    def _reg(self, *args):
+        subprocess.run([WINE_RUN, "reg"] + list(args), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def __enter__(self):
+        self._reg("add", self.key, "/v", self.name, "/d", self.data, "/f")
+        return self
+
+    def __exit__(self, *exc):
+        self._reg("delete", self.key, "/v", self.name, "/f")

@@ -236,6 +236,43 @@ def cdrom_drive_with_marker(ctx):
     check_clean(run)
 
 
+# --- save folder and settings -------------------------------------------------------
+
+def settings_bytes(*values):
+    return struct.pack("<%di" % len(values), *values)
+
+
+@scenario
+def settings_first_run_in_documents_folder(ctx):
+    run = ctx.run("quit\n")
+    check_clean(run)
+    check_equal(open(os.path.join(harness.save_folder(), "KIRELO.ID"), "rb").read(),
+                settings_bytes(40030, 40010, 40020, 16), "settings written on the first run")
+    check_equal(sorted(n for n in os.listdir(harness.documents_folder()) if not n.startswith(".")), ["Tessaline"],
+                "only our folder in Documents")
+    check("ARU_ChangeSoundStatus 0x10000007" in run.calls(), "sound status of the defaults")
+
+
+@scenario
+def stored_settings_apply(ctx):
+    stored = settings_bytes(40031, 40011, 40022, 32)
+    run = ctx.run("menu 40031\nquit\n", save_files={"KIRELO.ID": stored})
+    check_clean(run)
+    check('menu 40031 "全屏显示" checked=1 grayed=0' in run.texts(), "full screen checked")
+    check("ARU_ChangeSoundStatus 0x00000002" in run.calls(), "music and voice off")
+    check_equal(open(os.path.join(harness.save_folder(), "KIRELO.ID"), "rb").read(), stored, "file kept")
+
+
+@scenario
+def settings_beside_program_on_older_windows(ctx):
+    with harness.RegistryValue(r"HKCU\Software\Wine\AppDefaults\kirelo_xp.exe", "Version", "winxp"):
+        run = ctx.run("quit\n", program_name="kirelo_xp.exe")
+    check_clean(run)
+    check_equal(open(os.path.join(run.folder, "KIRELO.ID"), "rb").read(),
+                settings_bytes(40030, 40010, 40020, 16), "settings beside the program")
+    check(not os.path.exists(os.path.join(harness.documents_folder(), "Tessaline")), "no folder in Documents")
+
+
 class Context:
     def __init__(self, bin_dir, work, name):
         self.bin_dir, self.work, self.name = bin_dir, work, name
