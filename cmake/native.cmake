@@ -4,5 +4,6 @@ include(GoogleTest)
 
 file(GLOB native_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp)
 add_executable(native_tests ${native_test_sources})
-target_link_libraries(native_tests PRIVATE kirelo_portable GTest::gtest_main)
+find_package(ZLIB REQUIRED)
+target_link_libraries(native_tests PRIVATE kirelo_portable GTest::gtest_main ZLIB::ZLIB)
 gtest_discover_tests(native_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

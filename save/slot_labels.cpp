@@ -1,6 +1,6 @@
 #include "save/slot_labels.h"
 
-#include "save/scramble.h"
+#include "save/spin_lock.h"
 #include "save/slots.h"
 
 volatile LONG SlotTableLock;

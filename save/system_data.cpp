@@ -1,11 +1,118 @@
 #include "save/system_data.h"
 
-#include "engine/values.h"
+#include <mmsystem.h>
 
-// The files are not written yet: nothing to save, nothing to load.
-void WriteSystemData() {}
+#include <vector>
+
+#include "engine/engine_api.h"
+#include "engine/values.h"
+#include "save/file_io.h"
+#include "save/save_folder.h"
+#include "save/spin_lock.h"
+#include "save/system_data_codec.h"
+
+volatile LONG SystemDataLock;
+DWORD LoadedSystemTrailer;
+DWORD LoadedSystemCrc;
+
+namespace {
+
+const char SystemFileName[] = "KIRESYS.SAV";
+const char SubFileName[] = "KIRESUB.SAV";
+
+// The packed variables of a range, as far as the block really reaches; empty when the
+// engine gives no block or the block does not start with an integer entry.
+std::vector<uint8_t> EngineVariables(int first, int count) {
+  DWORD reported = 0;
+  HLOCAL block = EngineApi.ARU_GetExternalVariables(first, count, &reported, 0);
+  std::vector<uint8_t> bytes;
+  if (!block) return bytes;
+  SIZE_T size = LocalSize(block);
+  if (reported < size) size = reported;
+  if (const uint8_t *p = static_cast<const uint8_t *>(LocalLock(block))) {
+    if (size > 0 && p[0] == 1) bytes.assign(p, p + size);
+    LocalUnlock(block);
+  }
+  LocalFree(block);
+  return bytes;
+}
+
+void WriteWhole(const char *name, const std::vector<uint8_t> &file) {
+  char path[SavePathSize];
+  if (!SavePath(name, path)) return;
+  FilePart part = {file.data(), file.size()};
+  ReplaceFileAtomically(path, &part, 1);
+}
+
+// Reads a whole save file into a new movable block, for sizes from minSize to
+// DataFileMaxSize; null when the file is missing, of another size or cannot be read.
+HLOCAL ReadWholeFile(const char *name, DWORD minSize, DWORD &size) {
+  char path[SavePathSize];
+  if (!SavePath(name, path)) return nullptr;
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  DWORD high = 0;
+  size = GetFileSize(file, &high);
+  HLOCAL block = nullptr;
+  if (high == 0 && size != INVALID_FILE_SIZE && size >= minSize && size <= DataFileMaxSize)
+    block = LocalAlloc(LMEM_MOVEABLE, size);
+  if (block) {
+    DWORD got = 0;
+    void *p = LocalLock(block);
+    bool whole = p && ReadFile(file, p, size, &got, nullptr) && got == size;
+    LocalUnlock(block);
+    if (!whole) block = LocalFree(block);
+  }
+  CloseHandle(file);
+  return block;
+}
+
+// 2 when the system file went to the engine, else 3.
+int LoadSystemFile() {
+  DWORD size = 0;
+  HLOCAL block = ReadWholeFile(SystemFileName, SystemFileMinSize, size);
+  if (!block) return 3;
+  SystemFileCheck check = DecodeSystemFile(static_cast<uint8_t *>(LocalLock(block)), size);
+  LocalUnlock(block);
+  LoadedSystemTrailer = check.trailer;
+  LoadedSystemCrc = check.crc;
+  if (check.usable) EngineApi.ARU_SetExternalVariables(0, 256, block, 0);
+  LocalFree(block);
+  return check.usable ? 2 : 3;
+}
+
+bool LoadSubFile() {
+  DWORD size = 0;
+  HLOCAL block = ReadWholeFile(SubFileName, SubFileMinSize, size);
+  if (!block) return false;
+  bool usable = DecodeSubFile(static_cast<uint8_t *>(LocalLock(block)), size);
+  LocalUnlock(block);
+  if (usable) EngineApi.ARU_SetExternalVariables(256, 4096, block, 0);
+  LocalFree(block);
+  return usable;
+}
+
+}  // namespace
+
+void WriteSystemData() {
+  AcquireSpinLock(&SystemDataLock);
+  std::vector<uint8_t> system = EngineVariables(0, 256);
+  if (!system.empty()) {
+    WriteWhole(SystemFileName, EncodeSystemFile(system.data(), system.size(), timeGetTime(), LoadedSystemTrailer,
+                                                LoadedSystemCrc));
+    std::vector<uint8_t> sub = EngineVariables(256, 4096);
+    if (!sub.empty()) WriteWhole(SubFileName, EncodeSubFile(sub.data(), sub.size(), timeGetTime()));
+  }
+  ReleaseSpinLock(&SystemDataLock);
+}
 
 HLOCAL ARU_CALL HostLoadSystemData(HLOCAL argument) {
   FreeValue(argument);
-  return MakeIntValue(3);
+  AcquireSpinLock(&SystemDataLock);
+  // Reset under the lock: a write running meanwhile reads them too.
+  LoadedSystemTrailer = LoadedSystemCrc = 0;
+  int result = LoadSystemFile();
+  if (result == 2 && LoadSubFile()) result = 0;
+  ReleaseSpinLock(&SystemDataLock);
+  return MakeIntValue(result);
 }

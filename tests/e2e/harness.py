@@ -22,6 +22,12 @@ def save_folder():
     return os.path.join(documents_folder(), "Tessaline", "Kirelo")
 
 
+def save_file(name):
+    """The bytes of a file in the save folder, or None."""
+    path = os.path.join(save_folder(), name)
+    return open(path, "rb").read() if os.path.exists(path) else None
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -43,7 +49,8 @@ class Run:
         return seen
 
     def calls(self, pid=None):
-        return [t[5:] for t in self.texts(pid) if t.startswith("call ")]
+        """Entry-point calls, without what the stand-in reports after " -> "."""
+        return [t[5:].split(" -> ")[0] for t in self.texts(pid) if t.startswith("call ")]
 
     def between(self, first, last):
         """Journal texts strictly between the lines first and last."""

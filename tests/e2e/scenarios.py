@@ -12,6 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import savefmt  # noqa: E402
 
 SCENARIOS = {}
 
@@ -47,7 +48,8 @@ FUNCTIONS = [f"ARU_RegisterFunction {i}" for i in (0, 1, 2, 4, 3, 5, 7, 6, 8, 9,
                                                     128, 129, 130)]
 BRINGUP = (["ARU_Initialize 48 20480", "ARU_SetCdromDrive 0"] + ARCHIVES + FUNCTIONS +
            ["ARU_ChangeSoundStatus 0x10000007", "ARU_StartScript SYSTEM.ARU"])
-SHUTDOWN = ["ARU_StopScript", "ARU_Finalize"]
+SAVE_SYSTEM = ["ARU_GetExternalVariables 0 256 0", "ARU_GetExternalVariables 256 4096 0"]
+SHUTDOWN = SAVE_SYSTEM + ["ARU_StopScript", "ARU_Finalize"]
 EXIT_FAILED = 255  # -1 as the process exit code
 
 
@@ -59,7 +61,7 @@ def bringup_and_shutdown_order(ctx):
     check_clean(run)
     calls = run.calls()
     check_equal(calls[:len(BRINGUP)], BRINGUP, "bring-up order")
-    check_equal(calls[-len(SHUTDOWN):], SHUTDOWN, "shutdown order")
+    check_equal(calls[len(BRINGUP):], SHUTDOWN, "shutdown order")
     check(run.texts().index("log running") < run.texts().index("call ARU_StopScript"),
           "the script ran before the shutdown")
 
@@ -82,6 +84,16 @@ def engine_entry_point_missing(ctx):
     check([t for t in run.texts() if t.startswith("box エラー:") and "ARU_SetSearchPath" in t],
           f"the missing entry point was named: {run.texts()}")
     check_equal(run.calls(), [], "the engine was not used")
+
+
+@scenario
+def engine_failure_keeps_the_system_data(ctx):
+    stored = savefmt.system_file(savefmt.pack([7] * 256))
+    run = ctx.run("log never\n", env={"ARU_FAIL_INIT": "1"}, watch='answer "エラー" ok\n',
+                  save_files={"KIRESYS.SAV": stored})
+    check_clean(run, EXIT_FAILED)
+    check_equal(run.calls(), ["ARU_Initialize 48 20480", "ARU_StopScript", "ARU_Finalize"], "engine calls")
+    check_equal(harness.save_file("KIRESYS.SAV"), stored, "the player's system data")
 
 
 @scenario
@@ -188,9 +200,8 @@ def return_to_title_asks_then_restarts(ctx):
     check_clean(run)
     texts = run.texts()
     check_equal(texts.count("box 確認: タイトルへ戻りますか？"), 2, "questions asked (the script's request asks none)")
-    restart = ["ARU_StopScript"] + ARCHIVES + ["ARU_StartScript SYSTEM.ARU"]
-    calls = [c for c in run.calls()[len(BRINGUP):] if not c.startswith("ARU_GetExternalVariables")]
-    check_equal(calls, restart + restart + SHUTDOWN, "engine calls after bring-up")
+    restart = SAVE_SYSTEM + ["ARU_StopScript"] + ARCHIVES + ["ARU_StartScript SYSTEM.ARU"]
+    check_equal(run.calls()[len(BRINGUP):], restart + restart + SHUTDOWN, "engine calls after bring-up")
     order = ["log kept", "log second run", "log third run"]
     check_equal([t for t in texts if t in order], order, "the script restarted twice")
 
@@ -271,6 +282,88 @@ def settings_beside_program_on_older_windows(ctx):
     check_equal(open(os.path.join(run.folder, "KIRELO.ID"), "rb").read(),
                 settings_bytes(40030, 40010, 40020, 16), "settings beside the program")
     check(not os.path.exists(os.path.join(harness.documents_folder(), "Tessaline")), "no folder in Documents")
+
+
+# --- system and sub data -------------------------------------------------------------
+
+ROUND_TRIP_SCRIPT = """ifvar 100 int 1 goto second
+setvar 100 int 1
+setvar 5 int 42
+setvar 255 str "末尾"
+setvar 256 int 9
+setvar 4351 str "名前"
+setvar 4352 int 5
+call 13 int -1
+wait var 100 int 2
+label second
+setvar 100 int 2
+setvar 5 int 0
+setvar 255 int 0
+setvar 256 int 0
+setvar 4351 int 0
+call 0 none expect int 0
+checkvar 5 int 42
+checkvar 100 int 1
+checkvar 255 str "末尾"
+checkvar 256 int 9
+checkvar 4351 str "名前"
+checkvar 4352 int 5
+quit
+"""
+
+
+@scenario
+def system_data_round_trip(ctx):
+    run = ctx.run(ROUND_TRIP_SCRIPT)
+    check_clean(run)
+    check("host 0 none -> int 0" in run.texts(), "both files loaded")
+    packed, difference = savefmt.read_system_file(harness.save_file("KIRESYS.SAV"))
+    check_equal(difference, 0, "trailer is the CRC")
+    expected = [0] * 256
+    expected[5], expected[100], expected[255] = 42, 1, "末尾"
+    check_equal(packed, savefmt.pack(expected), "variables 0-255 in KIRESYS.SAV (last written at the end)")
+    sub = savefmt.read_sub_file(harness.save_file("KIRESUB.SAV"))
+    check_equal(sub, savefmt.pack([9] + [0] * 4094 + ["名前"]), "variables 256-4351 in KIRESUB.SAV")
+
+
+@scenario
+def system_data_missing_or_short(ctx):
+    for stored, label in ((None, "no files"), (bytes(range(256)) * 4 + bytes(255), "1279 bytes")):
+        files = {"KIRESYS.SAV": stored} if stored else None
+        run = ctx.run("setvar 5 int 8\ncall 0 none expect int 3\ncheckvar 5 int 8\nquit\n", save_files=files)
+        check_clean(run)
+        check(not [c for c in run.calls() if c.startswith("ARU_SetExternalVariables")], f"{label}: nothing loaded")
+        _, difference = savefmt.read_system_file(harness.save_file("KIRESYS.SAV"))
+        check_equal(difference, 0, f"{label}: the next file's trailer is its CRC")
+
+
+@scenario
+def system_data_without_sub_file(ctx):
+    system = [0] * 256
+    system[5] = 77
+    run = ctx.run("call 0 none expect int 2\ncheckvar 5 int 77\nquit\n",
+                  save_files={"KIRESYS.SAV": savefmt.system_file(savefmt.pack(system))})
+    check_clean(run)
+    check_equal([c for c in run.calls() if c.startswith("ARU_SetExternalVariables")],
+                ["ARU_SetExternalVariables 0 256 1288 0"], "only the system data handed over")
+
+
+@scenario
+def altered_system_file_difference_carried(ctx):
+    system = savefmt.system_file(savefmt.pack([3] * 256), difference=0x1234)
+    sub = savefmt.sub_file(savefmt.pack([4] * 4096))
+    run = ctx.run("call 0 none expect int 0\ncheckvar 0 int 3\ncheckvar 4351 int 4\nquit\n",
+                  save_files={"KIRESYS.SAV": system, "KIRESUB.SAV": sub})
+    check_clean(run)
+    _, difference = savefmt.read_system_file(harness.save_file("KIRESYS.SAV"))
+    check_equal(difference, 0x1234, "difference between trailer and CRC in the next file")
+
+
+@scenario
+def string_in_variable_zero_writes_nothing(ctx):
+    run = ctx.run('setvar 0 str "x"\nquit\n')
+    check_clean(run)
+    check_equal([harness.save_file("KIRESYS.SAV"), harness.save_file("KIRESUB.SAV")], [None, None], "no files")
 
 
 class Context:

@@ -1,0 +1,49 @@
+#include "save/scramble.h"
+
+void ScrambleSeed(ScrambleStream &stream, uint32_t seed) {
+  for (uint32_t k = 0; k < 8; ++k) stream.w[k] = seed + k * 0x11111111u;
+}
+
+uint32_t ScrambleNext(ScrambleStream &stream) {
+  uint32_t *w = stream.w;
+  uint32_t a = (w[2] << 7) | (w[3] >> 25);
+  uint32_t b = (w[6] << 26) | (w[7] >> 6);
+  uint32_t out = a ^ b;
+  for (int k = 7; k > 0; --k) w[k] = w[k - 1];
+  w[0] = out;
+  return out;
+}
+
+uint32_t ScrambleBuffer(uint8_t *buffer, int32_t n, uint32_t clock) {
+  ScrambleStream stream;
+  ScrambleSeed(stream, clock);
+  uint32_t seed = ScrambleNext(stream);
+  ScrambleSeed(stream, seed);
+  for (int32_t i = 0; i < n; ++i) buffer[i] ^= uint8_t(ScrambleNext(stream));
+  return seed;
+}
+
+uint8_t *UnscrambleBuffer(uint8_t *buffer, int32_t n) {
+  ScrambleStream stream;
+  ScrambleSeed(stream, n >= 4 ? ReadLe32(buffer) : 0);
+  for (int32_t i = 0; i + 4 < n; ++i) buffer[i] = buffer[i + 4] ^ uint8_t(ScrambleNext(stream));
+  return buffer;
+}
+
+uint32_t Crc32(uint32_t length, const uint8_t *bytes) {
+  if (length == 0) return 0;
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint32_t i = 0; i < length; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}
+
+uint32_t ReadLe32(const uint8_t *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void WriteLe32(uint8_t *p, uint32_t value) {
+  for (int b = 0; b < 4; ++b) p[b] = uint8_t(value >> (8 * b));
+}
