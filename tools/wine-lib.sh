@@ -24,6 +24,16 @@ wine_boot_prefix() {
       wineserver -w
       touch "$WINEPREFIX/.kirelo-cdrom"
     fi
+    # The menu holds simplified-Chinese texts the Japanese fonts lack: link a Chinese
+    # font behind the user-interface fonts, as Windows does.
+    if [ ! -f "$WINEPREFIX/.kirelo-fonts" ]; then
+      for face in "MS UI Gothic" "Tahoma" "MS Shell Dlg" "IPAGothic" "IPAPGothic" "MS Gothic" "MS PGothic"; do
+        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+          /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+      done
+      wineserver -w
+      touch "$WINEPREFIX/.kirelo-fonts"
+    fi
   ) 9>"$KIRELO_WINE_ROOT/boot.lock"
 }
 
