@@ -132,8 +132,10 @@ def messages_forwarded_to_engine_window(ctx):
 
 @scenario
 def window_framed_and_minimise_changes_nothing(ctx):
-    run = ctx.run("window\nsendmsg WM_SIZE 1 0\nwindow\nquit\n")
+    run = ctx.run("window\nsendmsg WM_SIZE 1 0\nwindow\nsendmsg WM_SIZE 2 0\nmenu 40031\nquit\n")
     check_clean(run)
+    check('menu 40031 "全屏显示" checked=1 grayed=0' in run.texts(), "maximising asks for full screen")
+    check_equal(harness.save_file("KIRELO.ID")[:4], struct.pack("<i", 40031), "screen mode setting")
     windows = [t for t in run.texts() if t.startswith("window ")]
     check(len(windows) == 2 and windows[0] == windows[1], f"minimise command left the window alone: {windows}")
     check(" client=640x480 " in windows[0], f"640 x 480 client area: {windows[0]}")
@@ -194,9 +196,9 @@ def return_to_title_asks_then_restarts(ctx):
                   'post 40300 0\nanswer "確認" cancel\nlog kept\n'
                   'post 40300 0\nanswer "確認" ok\n'
                   "wait var 100 int 2\n"  # until the restart stops this script
-                  "label second\nsetvar 100 int 2\n"
+                  "label second\nsetvar 100 int 2\ncall 7 int 2 expect int 1\n"
                   "log second run\ncall 13 int -1\nwait var 100 int 3\n"
-                  "label third\nlog third run\nquit\n")
+                  "label third\ncall 7 int 2 expect int 0\ncall 7 int 0 expect int 1\nlog third run\nquit\n")
     check_clean(run)
     texts = run.texts()
     check_equal(texts.count("box 確認: タイトルへ戻りますか？"), 2, "questions asked (the script's request asks none)")
