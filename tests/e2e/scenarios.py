@@ -116,7 +116,9 @@ def close_with_lparam_does_not_ask(ctx):
 
 @scenario
 def messages_forwarded_to_engine_window(ctx):
-    run = ctx.run("log A\n"
+    # The first sendmsg returns once the window thread runs its message loop, after the
+    # window has been shown and activated.
+    run = ctx.run("sendmsg 0 0 0\nlog A\n"
                   "sendmsg WM_KILLFOCUS 0 0\nsendmsg WM_SETFOCUS 0 0\n"
                   "sendmsg WM_ENTERMENULOOP 0 0\nsendmsg WM_EXITMENULOOP 0 0\n"
                   "sendmsg WM_MOUSEWHEEL 0xFF880000 0x00100020\n"
