@@ -1,7 +1,7 @@
 # make run: the game with the demo script.  make test: every test.
 # Both install what is missing first (tools/setup.sh).
 JOBS ?= 2
-NATIVE_TREES := native native-asan native-tsan
+NATIVE_TREES := native native-asan native-tsan fuzz
 
 .PHONY: all setup build build-native build-win32 test run clean
 

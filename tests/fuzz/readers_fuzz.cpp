@@ -1,0 +1,35 @@
+// Feeds arbitrary bytes to every reader of outside data: save files, settings, value
+// blocks, packed strings, command lines and folder paths. Sanitizers report any read
+// or write out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "app/program_dir.h"
+#include "engine/packed.h"
+#include "save/save_path.h"
+#include "save/settings_codec.h"
+#include "save/system_data_codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  // Exactly size bytes on the heap, so reading one past the end is caught.
+  std::vector<uint8_t> file(data, data + size);
+  DecodeSystemFile(file.data(), file.size());
+  file.assign(data, data + size);
+  DecodeSubFile(file.data(), file.size());
+
+  char take[TakeBufferSize], variable[VariableStringBufferSize];
+  ValueBlockText(data, size, take, sizeof take);
+  PackedStringText(data, size, variable, sizeof variable);
+  for (int i = 0; i < SettingsCount; ++i) SettingFromBytes(data, size, i);
+
+  std::vector<char> text(data, data + size);
+  text.push_back('\0');
+  char directory[CommandLineBufferSize];
+  ProgramDirectoryFromCommandLine(text.data(), directory);
+  char folder[SavePathSize], tessaline[SavePathSize], path[SavePathSize];
+  if (ComposeSaveFolder(text.data(), folder, tessaline)) ComposeSavePath(folder, "KIRE1019.SAV", path);
+  EndsWithBackslash(text.data());
+  return 0;
+}
