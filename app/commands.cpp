@@ -1,5 +1,7 @@
 #include "app/commands.h"
 
+#include <cstring>
+
 #include "app/host_state.h"
 #include "app/main_window.h"
 #include "app/name_entry.h"

@@ -134,8 +134,11 @@ def messages_forwarded_to_engine_window(ctx):
 
 @scenario
 def window_framed_and_minimise_changes_nothing(ctx):
-    run = ctx.run("window\nsendmsg WM_SIZE 1 0\nwindow\nsendmsg WM_SIZE 2 0\nmenu 40031\nquit\n")
+    run = ctx.run("window\nsendmsg WM_SIZE 1 0\nwindow\nlog A\nsendmsg WM_DISPLAYCHANGE 32 0\nlog B\n"
+                  "sendmsg WM_SIZE 2 0\nmenu 40031\nquit\n")
     check_clean(run)
+    check("call ARU_ChangeDisplayStatus 0x1000" in run.between("log A", "log B"),
+          "a display change in windowed mode is told to the engine")
     check('menu 40031 "全屏显示" checked=1 grayed=0' in run.texts(), "maximising asks for full screen")
     check_equal(harness.save_file("KIRELO.ID")[:4], struct.pack("<i", 40031), "screen mode setting")
     windows = [t for t in run.texts() if t.startswith("window ")]
