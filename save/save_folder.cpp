@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "save/file_io.h"
+
 char SaveFolder[SavePathSize];
 
 namespace {
@@ -43,3 +45,10 @@ void PrepareSaveFolder() {
 }
 
 bool SavePath(const char *name, char *out) { return ComposeSavePath(SaveFolder, name, out); }
+
+bool ReplaceSaveFile(const char *name, const void *data, size_t size) {
+  char path[SavePathSize];
+  if (!SavePath(name, path)) return false;
+  FilePart part = {data, size};
+  return ReplaceFileAtomically(path, &part, 1);
+}

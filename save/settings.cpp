@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "save/file_io.h"
 #include "save/save_folder.h"
 #include "save/settings_codec.h"
 
@@ -51,10 +50,7 @@ void WriteSetting(const char *key, int value) {
   for (int i = 0; i < SettingsCount; ++i) values[i] = SettingsTable[i].value;
   unsigned char data[SettingsFileSize];
   EncodeSettings(values, data);
-  char path[SavePathSize];
-  if (!SavePath(SettingsFileName, path)) return;
-  FilePart part = {data, sizeof data};
-  ReplaceFileAtomically(path, &part, 1);
+  ReplaceSaveFile(SettingsFileName, data, sizeof data);
 }
 
 void ApplySettings() {

@@ -6,7 +6,6 @@
 
 #include "engine/engine_api.h"
 #include "engine/values.h"
-#include "save/file_io.h"
 #include "save/save_folder.h"
 #include "save/spin_lock.h"
 #include "save/system_data_codec.h"
@@ -37,12 +36,7 @@ std::vector<uint8_t> EngineVariables(int first, int count) {
   return bytes;
 }
 
-void WriteWhole(const char *name, const std::vector<uint8_t> &file) {
-  char path[SavePathSize];
-  if (!SavePath(name, path)) return;
-  FilePart part = {file.data(), file.size()};
-  ReplaceFileAtomically(path, &part, 1);
-}
+void WriteWhole(const char *name, const std::vector<uint8_t> &file) { ReplaceSaveFile(name, file.data(), file.size()); }
 
 // Reads a whole save file into a new movable block, for sizes from minSize to
 // DataFileMaxSize; null when the file is missing, of another size or cannot be read.

@@ -349,37 +349,49 @@ void DoIfVar(Script &s, const std::vector<std::string> &w) {
   if (GetVariable(int(Number(w[1])), have) && SameValue(have, false, want, false)) Goto(s, w.back());
 }
 
+// Words each command needs at least, the command included.
+size_t MinimumWords(const std::string &command) {
+  static const struct {
+    const char *name;
+    size_t words;
+  } commands[] = {{"label", 1},   {"goto", 2},   {"ifvar", 6},   {"log", 1},     {"text", 2},     {"clear", 1},
+                  {"click", 1},   {"sleep", 2},  {"call", 3},    {"setvar", 4},  {"checkvar", 4}, {"post", 2},
+                  {"send", 2},    {"postmsg", 4}, {"sendmsg", 4}, {"answer", 1}, {"type", 4},     {"menu", 2},
+                  {"menupos", 2}, {"wait", 1},   {"run", 2},     {"window", 1},  {"quit", 1},     {"exit", 2}};
+  for (const auto &c : commands)
+    if (command == c.name) return c.words;
+  return 0;
+}
+
 void Execute(Script &s, const std::vector<std::string> &w) {
   const std::string &c = w[0];
   HWND main = StandinMainWindow();
-  auto need = [&](size_t n) {
-    if (w.size() >= n) return true;
-    Fail(s, "too few words for " + c);
-    return false;
-  };
+  size_t minimum = MinimumWords(c);
+  if (minimum == 0) return Fail(s, "unknown command " + c);
+  if (w.size() < minimum) return Fail(s, "too few words for " + c);
   if (c == "label") {
-  } else if (c == "goto" && need(2)) {
+  } else if (c == "goto") {
     Goto(s, w[1]);
-  } else if (c == "ifvar" && need(6)) {
+  } else if (c == "ifvar") {
     DoIfVar(s, w);
   } else if (c == "log") {
     std::string text;
     for (size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
     Journal("log %s", text.c_str());
-  } else if (c == "text" && need(2)) {
+  } else if (c == "text") {
     DisplayAddLine(w[1]);
     Journal("text %s", w[1].c_str());
   } else if (c == "clear") {
     DisplayClear();
   } else if (c == "click") {
     WaitFor(s, INFINITE, [] { return DisplayTakeClick(); });
-  } else if (c == "sleep" && need(2)) {
+  } else if (c == "sleep") {
     WaitFor(s, DWORD(Number(w[1])), [] { return false; });
-  } else if (c == "call" && need(3)) {
+  } else if (c == "call") {
     DoCall(s, w);
-  } else if ((c == "setvar" || c == "checkvar") && need(4)) {
+  } else if ((c == "setvar" || c == "checkvar")) {
     DoVar(s, w, c == "checkvar");
-  } else if ((c == "post" || c == "send") && need(2)) {
+  } else if ((c == "post" || c == "send")) {
     WPARAM command = WPARAM(Number(w[1]));
     LPARAM lParam = w.size() > 2 ? LPARAM(Number(w[2])) : 0;
     Journal("%s %lu %ld", c.c_str(), (unsigned long)command, (long)lParam);
@@ -387,7 +399,7 @@ void Execute(Script &s, const std::vector<std::string> &w) {
       PostMessageW(main, WM_COMMAND, command, lParam);
     else
       SendMessageW(main, WM_COMMAND, command, lParam);
-  } else if ((c == "postmsg" || c == "sendmsg") && need(4)) {
+  } else if ((c == "postmsg" || c == "sendmsg")) {
     UINT message = MessageNumber(w[1]);
     if (c == "postmsg")
       PostMessageW(main, message, WPARAM(Number(w[2])), LPARAM(Number(w[3])));
@@ -395,18 +407,18 @@ void Execute(Script &s, const std::vector<std::string> &w) {
       SendMessageW(main, message, WPARAM(Number(w[2])), LPARAM(Number(w[3])));
   } else if (c == "answer") {
     DoAnswer(s, w);
-  } else if (c == "type" && need(4)) {
+  } else if (c == "type") {
     HWND box = nullptr;
     if (!WaitFor(s, DefaultTimeout, [&] { return (box = FindWindowByCaption(w[1])) != nullptr; }))
       return Fail(s, "no window \"" + w[1] + "\"");
     SendMessageW(GetDlgItem(box, int(Number(w[2]))), WM_SETTEXT, 0, LPARAM(WideFromUtf8(w[3]).c_str()));
-  } else if (c == "menu" && need(2)) {
+  } else if (c == "menu") {
     DoMenu(s, w);
-  } else if (c == "menupos" && need(2)) {
+  } else if (c == "menupos") {
     DoMenuPos(s, w);
   } else if (c == "wait") {
     DoWait(s, w);
-  } else if (c == "run" && need(2)) {
+  } else if (c == "run") {
     DoRun(s, w);
   } else if (c == "window") {
     DoWindow();
@@ -417,18 +429,10 @@ void Execute(Script &s, const std::vector<std::string> &w) {
       ReadBlock(exit(nullptr), result, none);
     } else
       PostMessageW(main, WM_CLOSE, 0, 1);
-  } else if (c == "exit" && need(2)) {
+  } else if (c == "exit") {
     Journal("exit %ld", Number(w[1]));
     JournalClose();
     ExitProcess(UINT(Number(w[1])));
-  } else {
-    // Reached for unknown commands; need() has already reported short known ones.
-    static const char *const known[] = {"text", "sleep", "call", "setvar", "checkvar", "post", "send",
-                                        "postmsg", "sendmsg", "type", "menu", "menupos", "run", "exit",
-                                        "goto", "ifvar"};
-    for (const char *k : known)
-      if (c == k) return;
-    Fail(s, "unknown command " + c);
   }
 }
 
