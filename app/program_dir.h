@@ -1,12 +1,9 @@
-// The program's directory, derived from the process command line (no Windows header).
+// The program's directory, from the full path of its own file (no Windows header).
 #pragma once
 #include <cstddef>
 
-enum { CommandLineBufferSize = 1024 };
-
-// Writes the directory to make current into out (CommandLineBufferSize bytes): the
-// command line cut at its last backslash (kept after a colon, so C:\ stays a root),
-// without a leading double quote. Empty when there is no usable backslash, or when the
-// command line does not fit the buffer. Backslashes are found by characters of code
-// page 932, never inside a double-byte character.
-void ProgramDirectoryFromCommandLine(const char *commandLine, char *out);
+// The number of leading characters of modulePath that name its directory: the path cut
+// at its last backslash, which is kept after a colon so that C:\ stays a root. 0 when
+// the path holds no usable backslash (none, or only at its start). The path is UTF-16
+// text as the system gives it, so no code page can hide or invent a backslash.
+size_t ProgramDirectoryLength(const wchar_t *modulePath);

@@ -5,9 +5,15 @@
 EngineApiTable EngineApi;
 
 void EnterProgramDirectory() {
-  char directory[CommandLineBufferSize];
-  ProgramDirectoryFromCommandLine(GetCommandLineA(), directory);
-  if (directory[0]) SetCurrentDirectoryA(directory);
+  // The program's own file, not the command line: arguments and the system code page
+  // play no part, and folder names the code page cannot spell still work.
+  static wchar_t path[32768];
+  DWORD n = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+  if (n == 0 || n >= sizeof path / sizeof path[0]) return;
+  size_t length = ProgramDirectoryLength(path);
+  if (length == 0) return;
+  path[length] = L'\0';
+  SetCurrentDirectoryW(path);
 }
 
 const char *LoadEngineLibrary() {

@@ -11,7 +11,7 @@ struct EngineApiTable {
 
 extern EngineApiTable EngineApi;
 
-// Makes the executable's directory the current directory (from the command line).
+// Makes the directory of the executable's own file the current directory.
 void EnterProgramDirectory();
 
 // Loads "ARU.DLL" and resolves the sixteen entry points. Returns null when all were

@@ -6,49 +6,29 @@
 
 namespace {
 
-std::string DirectoryOf(const std::string &commandLine) {
-  char out[CommandLineBufferSize];
-  ProgramDirectoryFromCommandLine(commandLine.c_str(), out);
-  return out;
+std::wstring DirectoryOf(const std::wstring &modulePath) {
+  return modulePath.substr(0, ProgramDirectoryLength(modulePath.c_str()));
 }
 
-struct Case {
-  const char *commandLine;
-  const char *directory;
-};
-
-// Literals are code page 932: ソ is 83 5C and 表 is 95 5C, both ending in a backslash byte.
-const Case cases[] = {
-    {"\"C:\\Games\\Kirelo\\start.exe\"", "C:\\Games\\Kirelo"},
-    {"C:\\start.exe", "C:\\"},
-    {"\"C:\\start.exe\"", "C:\\"},
-    {"start.exe", ""},
-    {"\\start.exe", ""},
-    {"", ""},
-    {"C:\\G\\start.exe D:\\save", "C:\\G\\start.exe D:\\"},  // arguments count
-    {"\"C:\\ソフト\\start.exe\"", "C:\\ソフト"},
-    {"\"C:\\Games\\ソ.exe\"", "C:\\Games"},
-    {"C:\\表\\表.exe", "C:\\表"},
-    {"\"D:\\ゲーム\\表示\\kirelo.exe\" -x", "D:\\ゲーム\\表示"},
-    {"表.exe", ""},
-};
-
-TEST(ProgramDirectory, FromCommandLine) {
-  for (const Case &c : cases) EXPECT_EQ(DirectoryOf(c.commandLine), c.directory) << c.commandLine;
-}
-
-TEST(ProgramDirectory, CommandLineThatDoesNotFitGivesNoDirectory) {
-  std::string tail(2000, 'a');
-  EXPECT_EQ(DirectoryOf("C:\\Games\\start.exe " + tail), "");
-  std::string justFits = "C:\\G\\" + std::string(CommandLineBufferSize - 1 - 5, 'b');
-  EXPECT_EQ(DirectoryOf(justFits), "C:\\G");
-  EXPECT_EQ(DirectoryOf(justFits + "c"), "");
-}
-
-TEST(ProgramDirectory, NullCommandLine) {
-  char out[CommandLineBufferSize] = "stale";
-  ProgramDirectoryFromCommandLine(nullptr, out);
-  EXPECT_STREQ(out, "");
+TEST(ProgramDirectory, FromTheModulePath) {
+  const struct {
+    const wchar_t *path;
+    const wchar_t *directory;
+  } cases[] = {
+      {L"C:\\Games\\Kirelo\\start.exe", L"C:\\Games\\Kirelo"},
+      {L"C:\\start.exe", L"C:\\"},
+      {L"start.exe", L""},
+      {L"\\start.exe", L""},
+      {L"", L""},
+      // ソ and 表 end in the byte 0x5C in code page 932, é swallows it in a lead-byte
+      // walk: as UTF-16 text none of them is anything but a letter.
+      {L"C:\\ソフト表\\aソ.exe", L"C:\\ソフト表"},
+      {L"C:\\Café\\kirelo.exe", L"C:\\Café"},
+      {L"C:\\Spiele\\Über\\à\\kirelo.exe", L"C:\\Spiele\\Über\\à"},
+      {L"\\\\server\\share\\game\\kirelo.exe", L"\\\\server\\share\\game"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(DirectoryOf(c.path), c.directory) << std::wstring(c.path).size();
+  EXPECT_EQ(ProgramDirectoryLength(nullptr), 0u);
 }
 
 }  // namespace
