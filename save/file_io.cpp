@@ -1,6 +1,6 @@
 #include "save/file_io.h"
 
-#include <cstring>
+#include <cwchar>
 
 #include "save/save_path.h"
 
@@ -23,21 +23,21 @@ bool WritePart(HANDLE file, const void *data, size_t size, long &budget) {
 
 }  // namespace
 
-bool ReplaceFileAtomically(const char *path, const FilePart *parts, size_t count) {
-  char temp[SavePathSize];
-  size_t n = strlen(path);
-  if (n + TempSuffixLength >= sizeof temp) return false;
-  memcpy(temp, path, n);
-  memcpy(temp + n, ".tmp", TempSuffixLength + 1);
+bool ReplaceFileAtomically(const wchar_t *path, const FilePart *parts, size_t count) {
+  wchar_t temp[SavePathSize];
+  size_t n = wcslen(path);
+  if (n + TempSuffixLength >= SavePathSize) return false;
+  wmemcpy(temp, path, n);
+  wmemcpy(temp + n, L".tmp", TempSuffixLength + 1);
 
-  HANDLE file = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   long budget = SimulatedWriteFailureAfter;
   bool ok = true;
   for (size_t i = 0; ok && i < count; ++i) ok = WritePart(file, parts[i].data, parts[i].size, budget);
   ok = ok && FlushFileBuffers(file);
   CloseHandle(file);
-  if (ok) ok = MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) DeleteFileA(temp);
+  if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!ok) DeleteFileW(temp);
   return ok;
 }

@@ -3,19 +3,22 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cwchar>
+
 #include "save/file_io.h"
 
-char SaveFolder[SavePathSize];
+wchar_t SaveFolder[SavePathSize];
 
 namespace {
 
-void DocumentsFolder(char *out) {
-  out[0] = '\0';
+// The user's documents folder as UTF-16 text, so that no code page can spoil a name.
+void DocumentsFolder(wchar_t *out) {
+  out[0] = L'\0';
   IMalloc *allocator = nullptr;
   if (FAILED(SHGetMalloc(&allocator)) || !allocator) return;
   LPITEMIDLIST list = nullptr;
   if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &list)) && list) {
-    if (!SHGetPathFromIDListA(list, out)) out[0] = '\0';
+    if (!SHGetPathFromIDListW(list, out)) out[0] = L'\0';
     allocator->Free(list);
   }
   allocator->Release();
@@ -24,7 +27,7 @@ void DocumentsFolder(char *out) {
 }  // namespace
 
 void PrepareSaveFolder() {
-  SaveFolder[0] = '\0';
+  SaveFolder[0] = L'\0';
   OSVERSIONINFOA version = {};
   version.dwOSVersionInfoSize = sizeof version;  // 148
 #pragma GCC diagnostic push
@@ -33,21 +36,21 @@ void PrepareSaveFolder() {
 #pragma GCC diagnostic pop
   if (version.dwPlatformId != VER_PLATFORM_WIN32_NT || version.dwMajorVersion < 6) return;
 
-  char documents[MAX_PATH + 1];
+  wchar_t documents[MAX_PATH + 1];
   DocumentsFolder(documents);
-  char folder[SavePathSize], tessaline[SavePathSize];
+  wchar_t folder[SavePathSize], tessaline[SavePathSize];
   if (!ComposeSaveFolder(documents, folder, tessaline)) return;  // too long: program's directory
-  CreateDirectoryA(tessaline, nullptr);
-  folder[strlen(folder) - 1] = '\0';
-  CreateDirectoryA(folder, nullptr);
-  strcpy(SaveFolder, folder);
-  strcat(SaveFolder, "\\");
+  CreateDirectoryW(tessaline, nullptr);
+  folder[wcslen(folder) - 1] = L'\0';
+  CreateDirectoryW(folder, nullptr);
+  wcscpy(SaveFolder, folder);
+  wcscat(SaveFolder, L"\\");
 }
 
-bool SavePath(const char *name, char *out) { return ComposeSavePath(SaveFolder, name, out); }
+bool SavePath(const char *name, wchar_t *out) { return ComposeSavePath(SaveFolder, name, out); }
 
 bool ReplaceSaveFile(const char *name, const void *data, size_t size) {
-  char path[SavePathSize];
+  wchar_t path[SavePathSize];
   if (!SavePath(name, path)) return false;
   FilePart part = {data, size};
   return ReplaceFileAtomically(path, &part, 1);

@@ -1,39 +1,33 @@
 #include "save/save_path.h"
 
-#include <cstring>
+#include <cwchar>
 
-#include "engine/cp932.h"
-
-bool EndsWithBackslash(const char *text) {
-  bool last = false;
-  for (size_t i = 0; text[i];) {
-    unsigned char c = (unsigned char)text[i];
-    last = c == '\\';
-    i += (IsCp932LeadByte(c) && text[i + 1]) ? 2 : 1;
-  }
-  return last;
+bool EndsWithBackslash(const wchar_t *text) {
+  size_t n = wcslen(text);
+  return n > 0 && text[n - 1] == L'\\';
 }
 
-bool ComposeSaveFolder(const char *documents, char *out, char *tessaline) {
-  out[0] = tessaline[0] = '\0';
-  const char *separator = (documents[0] && EndsWithBackslash(documents)) ? "" : "\\";
-  size_t need = strlen(documents) + strlen(separator) + strlen("Tessaline\\Kirelo\\");
+bool ComposeSaveFolder(const wchar_t *documents, wchar_t *out, wchar_t *tessaline) {
+  out[0] = tessaline[0] = L'\0';
+  const wchar_t *separator = (documents[0] && EndsWithBackslash(documents)) ? L"" : L"\\";
+  size_t need = wcslen(documents) + wcslen(separator) + wcslen(L"Tessaline\\Kirelo\\");
   if (need > SaveFolderMaxLength) return false;
-  strcpy(tessaline, documents);
-  strcat(tessaline, separator);
-  strcat(tessaline, "Tessaline");
-  strcpy(out, tessaline);
-  strcat(out, "\\Kirelo\\");
+  wcscpy(tessaline, documents);
+  wcscat(tessaline, separator);
+  wcscat(tessaline, L"Tessaline");
+  wcscpy(out, tessaline);
+  wcscat(out, L"\\Kirelo\\");
   return true;
 }
 
-bool ComposeSavePath(const char *folder, const char *name, char *out) {
-  size_t a = strlen(folder), b = strlen(name);
+bool ComposeSavePath(const wchar_t *folder, const char *name, wchar_t *out) {
+  size_t a = wcslen(folder), b = 0;
+  while (name[b]) ++b;
   if (a + b >= SavePathSize) {
-    out[0] = '\0';
+    out[0] = L'\0';
     return false;
   }
-  memcpy(out, folder, a);
-  memcpy(out + a, name, b + 1);
+  wmemcpy(out, folder, a);
+  for (size_t i = 0; i <= b; ++i) out[a + i] = wchar_t((unsigned char)name[i]);
   return true;
 }

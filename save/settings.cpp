@@ -33,9 +33,9 @@ void StoreInTable(const char *key, int value) {
 
 int ReadSetting(const char *key) {
   int index = SettingIndex(key);
-  char path[SavePathSize];
+  wchar_t path[SavePathSize];
   if (index < 0 || !SavePath(SettingsFileName, path)) return -1;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
   unsigned char data[SettingsFileSize];
   DWORD got = 0;

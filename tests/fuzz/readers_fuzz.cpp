@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to every reader of outside data: save files, settings, value
-// blocks, packed strings, command lines and folder paths. Sanitizers report any read
+// blocks, packed strings, module and folder paths. Sanitizers report any read
 // or write out of bounds.
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   PackedStringText(data, size, variable, sizeof variable);
   for (int i = 0; i < SettingsCount; ++i) SettingFromBytes(data, size, i);
 
-  std::vector<char> text(data, data + size);
-  text.push_back('\0');
-  char directory[CommandLineBufferSize];
-  ProgramDirectoryFromCommandLine(text.data(), directory);
-  char folder[SavePathSize], tessaline[SavePathSize], path[SavePathSize];
+  // Paths come from the system as UTF-16: two bytes a character.
+  std::vector<wchar_t> text;
+  for (size_t i = 0; i + 1 < size; i += 2) text.push_back(wchar_t(data[i] | data[i + 1] << 8));
+  text.push_back(L'\0');
+  ProgramDirectoryLength(text.data());
+  wchar_t folder[SavePathSize], tessaline[SavePathSize], path[SavePathSize];
   if (ComposeSaveFolder(text.data(), folder, tessaline)) ComposeSavePath(folder, "KIRE1019.SAV", path);
   EndsWithBackslash(text.data());
   return 0;

@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -9,23 +11,28 @@
 
 class TestSaveFolder {
  public:
-  explicit TestSaveFolder(const char *name) {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    path_ = std::string(temp) + "kirelo-" + name + "-" + std::to_string(GetCurrentProcessId()) + "\\";
+  // subfolder: an extra level under the test's folder, for names a code page lacks.
+  explicit TestSaveFolder(const char *name, const wchar_t *subfolder = nullptr) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    root_ = std::wstring(temp) + L"kirelo-" + std::wstring(name, name + strlen(name)) + L"-" +
+            std::to_wstring(GetCurrentProcessId()) + L"\\";
+    path_ = subfolder ? root_ + subfolder + L"\\" : root_;
     Clear();
-    CreateDirectoryA(path_.c_str(), nullptr);
-    strcpy(SaveFolder, path_.c_str());
+    CreateDirectoryW(root_.c_str(), nullptr);
+    CreateDirectoryW(path_.c_str(), nullptr);
+    wcscpy(SaveFolder, path_.c_str());
   }
   ~TestSaveFolder() {
     Clear();
-    RemoveDirectoryA(path_.c_str());
-    SaveFolder[0] = '\0';
+    RemoveDirectoryW(path_.c_str());
+    RemoveDirectoryW(root_.c_str());
+    SaveFolder[0] = L'\0';
   }
-  std::string File(const char *name) const { return path_ + name; }
+  std::wstring File(const char *name) const { return path_ + std::wstring(name, name + strlen(name)); }
   std::vector<unsigned char> Read(const char *name) const {
     std::vector<unsigned char> data;
-    HANDLE f = CreateFileA(File(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE f = CreateFileW(File(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return data;
     data.resize(GetFileSize(f, nullptr));
     DWORD got = 0;
@@ -35,23 +42,24 @@ class TestSaveFolder {
     return data;
   }
   void Write(const char *name, const std::vector<unsigned char> &data) const {
-    HANDLE f = CreateFileA(File(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE f = CreateFileW(File(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD put = 0;
     if (!data.empty()) WriteFile(f, data.data(), DWORD(data.size()), &put, nullptr);
     CloseHandle(f);
   }
-  bool Exists(const char *name) const { return GetFileAttributesA(File(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
-  const std::string &Path() const { return path_; }
+  bool Exists(const char *name) const { return GetFileAttributesW(File(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
+  void Remove(const char *name) const { DeleteFileW(File(name).c_str()); }
+  const std::wstring &Path() const { return path_; }
 
  private:
   void Clear() {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((path_ + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((path_ + L"*").c_str(), &found);
     if (h == INVALID_HANDLE_VALUE) return;
     do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((path_ + found.cFileName).c_str());
-    } while (FindNextFileA(h, &found));
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((path_ + found.cFileName).c_str());
+    } while (FindNextFileW(h, &found));
     FindClose(h);
   }
-  std::string path_;
+  std::wstring root_, path_;
 };
