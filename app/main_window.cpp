@@ -63,9 +63,7 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
 }
 
 void OnDestroy() {
-  // An engine that never started its script holds no progress of the player's, only
-  // initial values: saving them would overwrite the real system data.
-  if (ScriptStarted) WriteSystemData();
+  WriteSystemData();  // only once the script has read its system data
   MovieRelease();
   EngineApi.ARU_StopScript();
   EngineApi.ARU_Finalize();

@@ -13,6 +13,7 @@
 volatile LONG SystemDataLock;
 DWORD LoadedSystemTrailer;
 DWORD LoadedSystemCrc;
+volatile LONG SystemDataRequested;
 
 namespace {
 
@@ -41,9 +42,9 @@ void WriteWhole(const char *name, const std::vector<uint8_t> &file) { ReplaceSav
 // Reads a whole save file into a new movable block, for sizes from minSize to
 // DataFileMaxSize; null when the file is missing, of another size or cannot be read.
 HLOCAL ReadWholeFile(const char *name, DWORD minSize, DWORD &size) {
-  char path[SavePathSize];
+  wchar_t path[SavePathSize];
   if (!SavePath(name, path)) return nullptr;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   DWORD high = 0;
   size = GetFileSize(file, &high);
@@ -90,6 +91,10 @@ bool LoadSubFile() {
 
 void WriteSystemData() {
   AcquireSpinLock(&SystemDataLock);
+  if (!SystemDataRequested) {
+    ReleaseSpinLock(&SystemDataLock);
+    return;
+  }
   std::vector<uint8_t> system = EngineVariables(0, 256);
   if (!system.empty()) {
     WriteWhole(SystemFileName, EncodeSystemFile(system.data(), system.size(), timeGetTime(), LoadedSystemTrailer,
@@ -103,6 +108,7 @@ void WriteSystemData() {
 HLOCAL ARU_CALL HostLoadSystemData(HLOCAL argument) {
   FreeValue(argument);
   AcquireSpinLock(&SystemDataLock);
+  SystemDataRequested = 1;
   // Reset under the lock: a write running meanwhile reads them too.
   LoadedSystemTrailer = LoadedSystemCrc = 0;
   int result = LoadSystemFile();
