@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #define ARU_EXPORT extern "C" __declspec(dllexport)
@@ -15,9 +16,14 @@ HostFunction hostFunctions[256];
 HWND mainWindow, engineWindow;
 HMODULE selfModule;
 
-volatile LONG scriptStop;
+// One run of a script: its own stop flag, so that a stopped script can never be woken
+// by the start of the next one, even when its thread could not be joined.
+struct ScriptRun {
+  std::string path;
+  volatile LONG stop = 0;
+};
+std::shared_ptr<ScriptRun> currentRun;
 HANDLE scriptThread;
-std::string scriptPath;
 
 std::mutex displayLock;
 std::vector<std::string> displayLines;
@@ -84,8 +90,9 @@ LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-DWORD WINAPI ScriptThread(void *) {
-  RunScriptFile(scriptPath, &scriptStop, "script");
+DWORD WINAPI ScriptThread(void *param) {
+  std::unique_ptr<std::shared_ptr<ScriptRun>> run(static_cast<std::shared_ptr<ScriptRun> *>(param));
+  RunScriptFile((*run)->path, &(*run)->stop, "script");
   return 0;
 }
 
@@ -113,8 +120,10 @@ void JoinScriptThread() {
 }
 
 void StopScriptThread() {
-  InterlockedExchange(&scriptStop, 1);
-  // Called from a command the script itself sent: it can only finish after we return.
+  if (currentRun) InterlockedExchange(&currentRun->stop, 1);
+  currentRun.reset();
+  // Called from a command the script itself sent: it can only finish after we return,
+  // and ends at its next command.
   if (InSendMessage()) {
     if (scriptThread) CloseHandle(scriptThread);
     scriptThread = nullptr;
@@ -225,10 +234,12 @@ ARU_EXPORT void ARU_CALL ARU_StartScript(const char *name) {
   Journal("call ARU_StartScript %s", name ? Utf8FromCp932(name).c_str() : "(null)");
   StopScriptThread();
   if (!name) return;
-  scriptPath = name;
-  scriptStop = 0;
+  currentRun = std::make_shared<ScriptRun>();
+  currentRun->path = name;
   DisplayClear();
-  scriptThread = CreateThread(nullptr, 0, ScriptThread, nullptr, 0, nullptr);
+  auto *param = new std::shared_ptr<ScriptRun>(currentRun);
+  scriptThread = CreateThread(nullptr, 0, ScriptThread, param, 0, nullptr);
+  if (!scriptThread) delete param;
 }
 
 ARU_EXPORT void ARU_CALL ARU_StopScript(void) {

@@ -8,6 +8,9 @@ namespace {
 CRITICAL_SECTION journalLock;
 bool journalLockReady = false;
 HANDLE journalFile = INVALID_HANDLE_VALUE;
+// Several processes (a second copy of the program, a program a script runs) write the
+// same journal: each line is appended under this lock, so none is lost or mixed.
+HANDLE journalMutex;
 LARGE_INTEGER clockStart, clockFrequency;
 
 // The journal sits beside ARU.DLL unless ARU_JOURNAL names another file.
@@ -30,6 +33,7 @@ void EnsureOpen() {
     InitializeCriticalSection(&journalLock);
     QueryPerformanceFrequency(&clockFrequency);
     QueryPerformanceCounter(&clockStart);
+    journalMutex = CreateMutexW(nullptr, FALSE, L"Local\\ARU-standin-journal");
     journalLockReady = true;
   }
 }
@@ -54,12 +58,16 @@ void Journal(const char *format, ...) {
 
   EnterCriticalSection(&journalLock);
   if (journalFile == INVALID_HANDLE_VALUE) {
-    journalFile = CreateFileW(JournalPath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    journalFile = CreateFileW(JournalPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (journalFile != INVALID_HANDLE_VALUE) {
+    bool held = journalMutex && WaitForSingleObject(journalMutex, 5000) != WAIT_TIMEOUT;
+    LARGE_INTEGER end = {};
+    SetFilePointerEx(journalFile, end, nullptr, FILE_END);
     DWORD written = 0;
     WriteFile(journalFile, line, DWORD(n), &written, nullptr);
+    if (held) ReleaseMutex(journalMutex);
   }
   LeaveCriticalSection(&journalLock);
 }

@@ -10,6 +10,8 @@ namespace {
 
 const DWORD DefaultTimeout = 10000;
 
+volatile LONG endedScriptRuns;  // runs of the engine script that have ended, stopped or not
+
 struct Script {
   volatile LONG *stop;
   const char *label;
@@ -282,12 +284,19 @@ void DoMenuPos(Script &s, const std::vector<std::string> &w) {
 }
 
 void DoWait(Script &s, const std::vector<std::string> &w) {
-  if (w.size() < 3) return Fail(s, "wait window|gone CAPTION | wait var I int V [TIMEOUT]");
+  if (w.size() < 3) return Fail(s, "wait window|gone CAPTION | wait var I int V | wait ended N [TIMEOUT]");
   if (w[1] == "window" || w[1] == "gone") {
     bool gone = w[1] == "gone";
     DWORD timeout = w.size() > 3 ? DWORD(Number(w[3])) : DefaultTimeout;
     if (!WaitFor(s, timeout, [&] { return (FindWindowByCaption(w[2]) == nullptr) == gone; }))
       Fail(s, "timed out waiting for " + w[1] + " \"" + w[2] + "\"");
+    return;
+  }
+  if (w[1] == "ended") {
+    LONG want = LONG(Number(w[2]));
+    DWORD timeout = w.size() > 3 ? DWORD(Number(w[3])) : DefaultTimeout;
+    if (!WaitFor(s, timeout, [&] { return endedScriptRuns >= want; }))
+      Fail(s, "timed out waiting for " + w[2] + " ended script runs");
     return;
   }
   if (w[1] == "var" && w.size() >= 5) {
@@ -456,4 +465,5 @@ void RunScriptFile(const std::string &path, volatile LONG *stop, const char *lab
     if (!words.empty()) Execute(s, words);
   }
   Journal("%s end failures=%d%s", label, s.failures, Stopped(s) ? " stopped" : "");
+  if (strcmp(label, "script") == 0) InterlockedIncrement(&endedScriptRuns);
 }
