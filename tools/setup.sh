@@ -29,10 +29,17 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Wine takes its code page from LANG; the locale must exist for that to work.
-if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
-  echo "setup: generating ja_JP.UTF-8"
-  sudo_if_needed sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | sudo_if_needed tee -a /etc/locale.gen >/dev/null
+# Wine takes its code page from LANG; the locale must exist for that to work, or Wine
+# silently falls back to 7-bit file names. Japanese (932) and Western (1252) systems.
+generate=0
+for loc in ja_JP en_US; do
+  if ! locale -a 2>/dev/null | grep -qix "$loc.utf8"; then
+    sudo_if_needed sed -i "s/^# *\($loc.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^$loc.UTF-8 UTF-8" /etc/locale.gen || echo "$loc.UTF-8 UTF-8" | sudo_if_needed tee -a /etc/locale.gen >/dev/null
+    generate=1
+  fi
+done
+if [ $generate -eq 1 ]; then
+  echo "setup: generating locales"
   sudo_if_needed locale-gen >/dev/null
 fi

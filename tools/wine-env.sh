@@ -9,6 +9,7 @@ export HOME="$KIRELO_WINE_ROOT/home"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINE_D3D_CONFIG="renderer=gdi"
 export WINEDEBUG="${WINEDEBUG:--all}"
-export LANG=ja_JP.UTF-8
-export LC_ALL=ja_JP.UTF-8
+# Code page 932 unless a run asks for another system (KIRELO_LANG=en_US.UTF-8: 1252).
+export LANG="${KIRELO_LANG:-ja_JP.UTF-8}"
+export LC_ALL="$LANG"
 unset LANGUAGE

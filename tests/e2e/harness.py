@@ -73,8 +73,9 @@ def read_journal(path):
 
 
 def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
-                timeout=120, program_name="kirelo.exe", engine="ARU.DLL"):
-    """Lays out a fresh program folder, clears the save folder, runs the program."""
+                timeout=120, program_name="kirelo.exe", engine="ARU.DLL", lang=None):
+    """Lays out a fresh program folder, clears the save folder, runs the program.
+    lang: the system's locale (default ja_JP.UTF-8, code page 932)."""
     folder, bin_dir = os.path.abspath(folder), os.path.abspath(bin_dir)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
@@ -98,6 +99,8 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
         with open(watch_path, "w", encoding="utf-8") as f:
             f.write(watch)
         run_env["ARU_WATCH"] = windows_path(watch_path)
+    if lang:
+        run_env["KIRELO_LANG"] = lang
     run_env.update(env or {})
 
     # Started from another directory: the program must find its files by itself.
@@ -107,11 +110,13 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
 
 
 
-class CdromFiles:
-    """Files on the prefix's CD-ROM drive Q: for the duration of a run."""
+class DriveFiles:
+    """Empty files at the root of a drive of the prefix for the duration of a run:
+    the CD-ROM drive Q: by default, or the fixed drive C:."""
 
-    def __init__(self, files):
-        self.folder = os.path.join(wine_root(), "cdrom")
+    def __init__(self, files, drive="q"):
+        self.folder = os.path.join(wine_root(), "cdrom") if drive == "q" else \
+            os.path.join(wine_root(), "prefix", "drive_c")
         self.files = files
 
     def __enter__(self):
@@ -125,10 +130,11 @@ class CdromFiles:
 
 
 class RegistryValue:
-    """A registry value of the prefix, set for the duration of a run."""
+    """A registry value of the prefix, set for the duration of a run; afterwards it is
+    deleted, or set back to previous (a (type, data) pair)."""
 
-    def __init__(self, key, name, data):
-        self.key, self.name, self.data = key, name, data
+    def __init__(self, key, name, data, previous=None):
+        self.key, self.name, self.data, self.previous = key, name, data, previous
 
     def _reg(self, *args):
         subprocess.run([WINE_RUN, "reg"] + list(args), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -138,4 +144,8 @@ class RegistryValue:
         return self
 
     def __exit__(self, *exc):
-        self._reg("delete", self.key, "/v", self.name, "/f")
+        if self.previous:
+            kind, data = self.previous
+            self._reg("add", self.key, "/v", self.name, "/t", kind, "/d", data, "/f")
+        else:
+            self._reg("delete", self.key, "/v", self.name, "/f")

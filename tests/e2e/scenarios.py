@@ -7,6 +7,7 @@ and checks the exit code, the journal and the files left behind.
 """
 import argparse
 import os
+import shutil
 import struct
 import sys
 
@@ -49,7 +50,9 @@ FUNCTIONS = [f"ARU_RegisterFunction {i}" for i in (0, 1, 2, 4, 3, 5, 7, 6, 8, 9,
 BRINGUP = (["ARU_Initialize 48 20480", "ARU_SetCdromDrive 0"] + ARCHIVES + FUNCTIONS +
            ["ARU_ChangeSoundStatus 0x10000007", "ARU_StartScript SYSTEM.ARU"])
 SAVE_SYSTEM = ["ARU_GetExternalVariables 0 256 0", "ARU_GetExternalVariables 256 4096 0"]
-SHUTDOWN = SAVE_SYSTEM + ["ARU_StopScript", "ARU_Finalize"]
+# A script that never called host function 0 has its system data left alone.
+SHUTDOWN_UNREAD = ["ARU_StopScript", "ARU_Finalize"]
+SHUTDOWN = SAVE_SYSTEM + SHUTDOWN_UNREAD
 EXIT_FAILED = 255  # -1 as the process exit code
 
 
@@ -57,7 +60,7 @@ EXIT_FAILED = 255  # -1 as the process exit code
 
 @scenario
 def bringup_and_shutdown_order(ctx):
-    run = ctx.run("log running\nquit\n")
+    run = ctx.run("log running\ncall 0 none expect int 3\nquit\n")
     check_clean(run)
     calls = run.calls()
     check_equal(calls[:len(BRINGUP)], BRINGUP, "bring-up order")
@@ -111,7 +114,7 @@ def close_with_lparam_does_not_ask(ctx):
     run = ctx.run("postmsg WM_CLOSE 0 1\n", timeout=60)
     check_clean(run)
     check(not [t for t in run.texts() if t.startswith("box ")], "no question was asked")
-    check_equal(run.calls()[-len(SHUTDOWN):], SHUTDOWN, "shutdown order")
+    check_equal(run.calls()[len(BRINGUP):], SHUTDOWN_UNREAD, "shutdown order")
 
 
 @scenario
@@ -162,11 +165,31 @@ def second_instance_raises_first(ctx):
 
 
 @scenario
-def program_folder_with_double_byte_names(ctx):
-    # ソ and 表 end in the byte 0x5C in code page 932; the folder must still be found.
-    run = ctx.run("log found\nquit\n", folder_name="ソフト表", program_name="ソ.exe")
+def program_folder_on_any_system(ctx):
+    # ソ and 表 end in the byte 0x5C in code page 932, and a walk over the program's name
+    # must step over the trail byte of ソ; é (0xE9) is a lead byte of 932 but a letter of
+    # 1252. In each case the program's folder must become current.
+    for folder, program, lang in (("ソフト表", "aソ.exe", "ja_JP.UTF-8"), ("Café", "kirelo.exe", "en_US.UTF-8"),
+                                  ("Über à", "kirelo.exe", "en_US.UTF-8")):
+        run = ctx.run("call 0 none expect int 3\nquit\n", folder_name=folder, program_name=program, lang=lang,
+                      timeout=30)
+        check_clean(run)
+        check("script begin SYSTEM.ARU" in run.texts(), f"{folder} ({lang}): SYSTEM.ARU found: {run.texts()}")
+        check(harness.save_file("KIRESYS.SAV") is not None, f"{folder} ({lang}): system data saved")
+
+
+@scenario
+def restart_from_inside_a_sent_command(ctx):
+    # The first run asks for the title with a command it sends itself; once the restart
+    # is done the stopped run must run no further command, however its thread goes on.
+    run = ctx.run("ifvar 100 int 1 goto second\nsetvar 100 int 1\nsend 40300 1\n"
+                  "log the stopped run went on\nsetvar 101 int 1\n"
+                  "label second\nwait ended 1\ncheckvar 101 int 0\nlog second run\nquit\n")
     check_clean(run)
-    check("script begin SYSTEM.ARU" in run.texts(), "SYSTEM.ARU found in the program's folder")
+    texts = run.texts()
+    check("log the stopped run went on" not in texts, "the stopped run ran no further command")
+    check("script end failures=0 stopped" in texts[:texts.index("log second run")],
+          "the first run had ended, stopped, before the second went on")
 
 
 # --- menu, commands and host functions ------------------------------------------------
@@ -197,7 +220,7 @@ def menu_resource(ctx):
 @scenario
 def return_to_title_asks_then_restarts(ctx):
     run = ctx.run("ifvar 100 int 2 goto third\nifvar 100 int 1 goto second\n"
-                  "setvar 100 int 1\n"
+                  "setvar 100 int 1\ncall 0 none expect int 3\n"
                   'post 40300 0\nanswer "確認" cancel\nlog kept\n'
                   'post 40300 0\nanswer "確認" ok\n'
                   "wait var 100 int 2\n"  # until the restart stops this script
@@ -249,9 +272,13 @@ def host_functions_through_the_engine(ctx):
 
 @scenario
 def cdrom_drive_with_marker(ctx):
-    with harness.CdromFiles(["KIRELO04.ID"]):
-        run = ctx.run("call 3 none expect int 81\nquit\n")
-    check_clean(run)
+    # A marker on the fixed drive C: does not count, even when it comes first.
+    with harness.DriveFiles(["KIRELO04.ID"], drive="c"):
+        run = ctx.run("call 3 none expect int -1\nquit\n")
+        check_clean(run)
+        with harness.DriveFiles(["KIRELO04.ID"]):
+            run = ctx.run("call 3 none expect int 81\nquit\n")
+            check_clean(run)
 
 
 # --- save folder and settings -------------------------------------------------------
@@ -295,6 +322,7 @@ def settings_beside_program_on_older_windows(ctx):
 
 ROUND_TRIP_SCRIPT = """ifvar 100 int 1 goto second
 setvar 100 int 1
+call 0 none expect int 3
 setvar 5 int 42
 setvar 255 str "末尾"
 setvar 256 int 9
@@ -368,9 +396,47 @@ def altered_system_file_difference_carried(ctx):
 
 @scenario
 def string_in_variable_zero_writes_nothing(ctx):
-    run = ctx.run('setvar 0 str "x"\nquit\n')
+    run = ctx.run('call 0 none expect int 3\nsetvar 0 str "x"\nquit\n')
     check_clean(run)
     check_equal([harness.save_file("KIRESYS.SAV"), harness.save_file("KIRESUB.SAV")], [None, None], "no files")
+
+
+@scenario
+def early_stop_keeps_the_system_data(ctx):
+    # A close, or a return to the title, before the script has read its system data
+    # must not write the engine's initial values over the player's files.
+    stored = {"KIRESYS.SAV": savefmt.system_file(savefmt.pack([7] * 256)),
+              "KIRESUB.SAV": savefmt.sub_file(savefmt.pack([8] * 4096))}
+    for script in ("quit\n", "ifvar 100 int 1 goto second\nsetvar 100 int 1\ncall 13 int -1\nwait var 100 int 2\n"
+                              "label second\nlog second run\nquit\n"):
+        run = ctx.run(script, save_files=stored)
+        check_clean(run)
+        check(not [c for c in run.calls() if c.startswith("ARU_GetExternalVariables")], "no variables read")
+        for name, data in stored.items():
+            check_equal(harness.save_file(name), data, name)
+    check("log second run" in run.texts(), "the script restarted")
+
+
+JOSE = "José"
+
+
+@scenario
+def documents_folder_outside_the_code_page(ctx):
+    # A documents folder whose name code page 932 cannot spell, as a Western user name.
+    root = os.path.join(harness.wine_root(), "users-" + ctx.name)
+    documents = os.path.join(root, JOSE, "Documents")
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(documents)
+    key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+    with harness.RegistryValue(key, "Personal", harness.windows_path(documents),
+                               previous=("REG_EXPAND_SZ", r"%USERPROFILE%\Documents")):
+        run = ctx.run("call 0 none expect int 3\nquit\n")
+    check_clean(run)
+    folder = os.path.join(documents, "Tessaline", "Kirelo")
+    check_equal(sorted(os.listdir(folder)), ["KIRELO.ID", "KIRESUB.SAV", "KIRESYS.SAV"], "files in " + folder)
+    check_equal(open(os.path.join(folder, "KIRELO.ID"), "rb").read(), settings_bytes(40030, 40010, 40020, 16),
+                "settings")
+    shutil.rmtree(root, ignore_errors=True)
 
 
 class Context:

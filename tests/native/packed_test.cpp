@@ -20,6 +20,8 @@ TEST(Packed, StringEntryReadWithinItsBlock) {
     std::string text;
   } cases[] = {
       {std::string("\x02\x03\x00" "abc", 6), 256, true, "abc"},
+      // More entries follow: the text ends with its length, not with the block.
+      {std::string("\x02\x03\x00" "abc" "\x01\x07\x00\x00\x00", 11), 256, true, "abc"},
       {std::string("\x02\x00\x00", 3), 256, true, ""},
       {std::string("\x02\x10\x00" "ab", 5), 256, true, "ab"},       // length beyond the block
       {std::string("\x02\xFF\xFF", 3), 256, true, ""},

@@ -28,6 +28,17 @@ TEST(Scramble, UnscrambleKnownBytes) {
   EXPECT_EQ(tiny, (std::vector<uint8_t>{9, 8, 7, 6}));
 }
 
+TEST(Scramble, ScrambleBufferDrawsTheSeedFromTheClock) {
+  // Clock 0: the seed is the first output after seeding with 0, and the data is XORed
+  // with the stream of that seed.
+  std::vector<uint8_t> data = {0x10, 0x20, 0x30, 0x40, 0x50};
+  std::vector<uint8_t> scrambled = data;
+  EXPECT_EQ(ScrambleBuffer(scrambled.data(), int32_t(scrambled.size()), 0), 0x88CCCCC4u);
+  ScrambleStream s;
+  ScrambleSeed(s, 0x88CCCCC4u);
+  for (size_t i = 0; i < data.size(); ++i) EXPECT_EQ(scrambled[i], uint8_t(data[i] ^ ScrambleNext(s))) << i;
+}
+
 TEST(Scramble, RoundTrip) {
   std::mt19937 random(7);
   for (int n : {0, 1, 5, 1000}) {

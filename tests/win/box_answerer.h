@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,11 @@ class BoxAnswerer {
   ~BoxAnswerer() { Join(); }
   void Join() {
     if (thread_.joinable()) thread_.join();
+  }
+  // For a call that has returned without showing a box: stops looking at once.
+  void StopLooking() {
+    stop_ = true;
+    Join();
   }
   // Valid after Join(): empty when no box appeared within the time-out.
   std::wstring text;
@@ -33,7 +39,7 @@ class BoxAnswerer {
     return TRUE;
   }
   void Answer() {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !box_; Sleep(10))
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !box_ && !stop_; Sleep(10))
       EnumWindows(Match, reinterpret_cast<LPARAM>(this));
     if (!box_) return;
     found = true;
@@ -45,5 +51,6 @@ class BoxAnswerer {
   std::wstring caption_;
   int button_;
   HWND box_ = nullptr;
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,12 +113,15 @@ TEST_F(Commands, ReturnToTitle) {
   for (const auto &c : cases) {
     fake::calls.clear();
     PendingSlot = 5;
-    std::unique_ptr<BoxAnswerer> answer;
-    if (c.answer) answer.reset(new BoxAnswerer(L"確認", c.answer));
+    // Without a question expected, a box that appears anyway is cancelled and counted.
+    BoxAnswerer answer(L"確認", c.answer ? c.answer : IDCANCEL);
     EXPECT_EQ(HandleCommand(main.window, 40300, c.lParam), 0);
-    if (answer) {
-      answer->Join();
-      EXPECT_EQ(answer->text, L"タイトルへ戻りますか？");
+    if (c.answer) {
+      answer.Join();
+      EXPECT_EQ(answer.text, L"タイトルへ戻りますか？");
+    } else {
+      answer.StopLooking();
+      EXPECT_FALSE(answer.found) << "no question with lParam " << c.lParam;
     }
     EXPECT_EQ(CallsAfterSave(), c.restarts ? RestartCalls() : std::vector<std::string>{}) << c.lParam;
     EXPECT_EQ(PendingSlot, c.restarts ? -1 : 5);
@@ -157,19 +159,41 @@ TEST_F(Commands, QuietCommandsDoNothing) {
   EXPECT_EQ(ScreenMode, 40030);
 }
 
+namespace {
+
+// The state flags of an entry of the load menu (the count of its items in the high
+// byte left out): MF_POPUP with MF_GRAYED and MF_DISABLED as they were set.
+UINT LoadEntryState(int position) {
+  return GetMenuState(GetSubMenu(MainMenu, 1), UINT(position), MF_BYPOSITION) & 0xFF;
+}
+
+const UINT Enabled = MF_POPUP, Greyed = MF_POPUP | MF_GRAYED | MF_DISABLED;
+
+}  // namespace
+
 TEST_F(Commands, CheckMarksAndEnablingRule) {
   MenuPos1Enabled = 0;
   MenuPos0Enabled = 1;
   SetCheckMarks(ScreenModeGroup, 40031);
-  HMENU load = GetSubMenu(MainMenu, 1);
-  EXPECT_TRUE(GetMenuState(MainMenu, 40031, MF_BYCOMMAND) & MF_CHECKED);
-  EXPECT_TRUE(GetMenuState(load, 1, MF_BYPOSITION) & MF_GRAYED);
-  EXPECT_FALSE(GetMenuState(load, 0, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_EQ(GetMenuState(MainMenu, 40031, MF_BYCOMMAND), UINT(MF_CHECKED));
+  EXPECT_EQ(LoadEntryState(1), Greyed);
+  EXPECT_EQ(LoadEntryState(0), Enabled);
   MenuPos1Enabled = 1;
   MenuPos0Enabled = 0;
   SetCheckMarks(ScreenModeGroup, 40030);  // 40030 is not in the menu: passed over
-  EXPECT_FALSE(GetMenuState(MainMenu, 40031, MF_BYCOMMAND) & MF_CHECKED);
-  EXPECT_FALSE(GetMenuState(load, 1, MF_BYPOSITION) & MF_GRAYED);
-  EXPECT_TRUE(GetMenuState(load, 0, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_EQ(GetMenuState(MainMenu, 40031, MF_BYCOMMAND), UINT(MF_UNCHECKED));
+  EXPECT_EQ(LoadEntryState(1), Enabled);
+  EXPECT_EQ(LoadEntryState(0), Greyed);
+  MenuPos0Enabled = 1;
+}
+
+TEST_F(Commands, CheckMarksLeaveADetachedBarDetached) {
+  SetMenu(main.window, nullptr);
+  MenuBarShown = 0;
+  MenuPos0Enabled = 0;
+  HandleCommand(main.window, 40011, 0);
+  EXPECT_EQ(GetMenu(main.window), nullptr);
+  EXPECT_EQ(LoadEntryState(0), Enabled);  // the rule waits for the bar to come back
+  MenuBarShown = 1;
   MenuPos0Enabled = 1;
 }

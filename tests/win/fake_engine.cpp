@@ -14,6 +14,8 @@ bool variablesNull;
 DWORD reportedSize;
 std::vector<std::vector<BYTE>> setBlocks;
 HLOCAL lastHandedOut;
+HostFunction registered[256];
+std::function<void(const Command &)> onCommand;
 
 namespace {
 
@@ -71,11 +73,15 @@ void ARU_CALL Finalize() { Record("ARU_Finalize"); }
 void ARU_CALL SetSearchPath(const char *path) { Record("ARU_SetSearchPath %s", path); }
 void ARU_CALL SetCdromDrive(int drive) { Record("ARU_SetCdromDrive %d", drive); }
 void ARU_CALL RegisterArchive(const char *name) { Record("ARU_RegisterArchive %s", name); }
-void ARU_CALL RegisterFunction(HostFunction, int index) { Record("ARU_RegisterFunction %d", index); }
+void ARU_CALL RegisterFunction(HostFunction function, int index) {
+  Record("ARU_RegisterFunction %d", index);
+  if (index >= 0 && index < 256) registered[index] = function;
+}
 
 LRESULT CALLBACK RecorderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND || message == WM_CLOSE) {
-    received.push_back({message, wParam, lParam});
+    received.push_back({message, wParam, lParam, InSendMessage() != FALSE});
+    if (onCommand) onCommand(received.back());
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -86,6 +92,7 @@ LRESULT CALLBACK RecorderProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 void Install() {
   calls.clear();
   setBlocks.clear();
+  for (HostFunction &f : registered) f = nullptr;
   variablesBlock.clear();
   variablesNull = false;
   reportedSize = DWORD(-1);

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ extern std::vector<BYTE> variablesBlock;   // what ARU_GetExternalVariables hand
 extern bool variablesNull;                 // return no block at all
 extern DWORD reportedSize;                 // the size reported; -1: the real one
 extern std::vector<std::vector<BYTE>> setBlocks;
-extern HLOCAL lastHandedOut;               // the last block ARU_GetExternalVariables gave  // bytes of each block given to ARU_SetExternalVariables
+extern HLOCAL lastHandedOut;               // the last block ARU_GetExternalVariables gave
+extern HostFunction registered[256];       // the function registered under each index
 
 // Fills EngineApi with the fakes and clears the records.
 void Install();
@@ -24,7 +26,11 @@ struct Command {
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
+  bool sent;  // sent from another thread (InSendMessage), not posted
 };
+
+// Called on the window's thread for each recorded message, while it is handled.
+extern std::function<void(const Command &)> onCommand;
 
 // A hidden top-level window with menu 101 that records WM_COMMAND and WM_CLOSE.
 // It becomes MainWindow and MainMenu.

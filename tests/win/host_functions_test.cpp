@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "save/settings.h"
 #include "save/slot_labels.h"
 #include "save/slots.h"
+#include "save/system_data.h"
 #include "tests/win/fake_engine.h"
 
 namespace {
@@ -55,6 +57,13 @@ TEST(HostFunctions, RegisteredInTheirOrder) {
   for (int i : {0, 1, 2, 4, 3, 5, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15})
     expected.push_back("ARU_RegisterFunction " + std::to_string(i));
   EXPECT_EQ(fake::calls, expected);
+  const HostFunction byIndex[16] = {HostLoadSystemData,  HostLoadSlot,          HostRequestExit,
+                                    HostGetCdromDrive,   HostIgnore,            HostIgnore,
+                                    HostDisableMenuPos0, HostGetStatusFlag,     HostRequestScreenMode,
+                                    HostRequestColourDepth, HostSaveSlot,       HostThumbnailPath,
+                                    HostGetSlotLabel,    HostRequestLoad,       HostGetSlotNumber,
+                                    HostEnterNames};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(fake::registered[i], byIndex[i]) << "index " << i;
 }
 
 TEST(HostFunctions, ExitLatchPostsOnce) {
@@ -170,8 +179,30 @@ TEST(HostFunctions, SlotLabelsLoadsAndNumbers) {
 
 TEST(HostFunctions, EnterNamesSendsAndWaits) {
   fake::MainWindowStandIn main;
-  EXPECT_EQ(Call(HostEnterNames, 4), "int 0");
-  EXPECT_EQ(Commands(main), (Posted{{40700, 4}}));
+  std::atomic<bool> returned{false};
+  bool sent = false, returnedMeanwhile = true;
+  fake::onCommand = [&](const fake::Command &c) {
+    sent = c.sent;
+    returnedMeanwhile = returned;  // a send holds the caller until this handler is done
+  };
+  std::string answer;
+  std::thread engine([&] {
+    answer = Call(HostEnterNames, 4);
+    returned = true;
+  });
+  std::vector<fake::Command> got;
+  for (DWORD start = GetTickCount(); got.empty() && GetTickCount() - start < 10000;) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    got = main.Drain();
+  }
+  engine.join();
+  fake::onCommand = nullptr;
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].wParam, 40700u);
+  EXPECT_EQ(got[0].lParam, 4);
+  EXPECT_TRUE(sent);
+  EXPECT_FALSE(returnedMeanwhile);
+  EXPECT_EQ(answer, "int 0");
 }
 
 TEST(HostFunctions, CallableFromAnotherThread) {

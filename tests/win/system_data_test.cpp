@@ -40,6 +40,7 @@ class SystemData : public ::testing::Test {
   void SetUp() override {
     fake::Install();
     LoadedSystemTrailer = LoadedSystemCrc = 0;
+    SystemDataRequested = 1;  // the script has called host function 0
   }
   TestSaveFolder folder{"system-data"};
 };
@@ -66,6 +67,25 @@ TEST_F(SystemData, WrittenFromTheEngineAndReadBack) {
             fake::variablesBlock);
 }
 
+TEST_F(SystemData, NothingWrittenBeforeTheScriptAskedForIt) {
+  std::vector<uint8_t> sys = IntegerEntries(256, 0), sub = IntegerEntries(4096, 256);
+  std::vector<uint8_t> storedSys = EncodeSystemFile(sys.data(), sys.size(), 77, 0, 0);
+  std::vector<uint8_t> storedSub = EncodeSubFile(sub.data(), sub.size(), 78);
+  folder.Write("KIRESYS.SAV", storedSys);
+  folder.Write("KIRESUB.SAV", storedSub);
+  fake::variablesBlock = IntegerEntries(256, 40);
+  SystemDataRequested = 0;
+  WriteSystemData();
+  EXPECT_TRUE(fake::calls.empty());
+  EXPECT_EQ(folder.Read("KIRESYS.SAV"), storedSys);
+  EXPECT_EQ(folder.Read("KIRESUB.SAV"), storedSub);
+  // Whatever host function 0 answers, the stops after it write.
+  folder.Remove("KIRESYS.SAV");
+  EXPECT_EQ(Load(), 3);
+  WriteSystemData();
+  EXPECT_EQ(Unscrambled(folder.Read("KIRESYS.SAV"), 4), fake::variablesBlock);
+}
+
 TEST_F(SystemData, BothFilesLoaded) {
   std::vector<uint8_t> sys = IntegerEntries(256, 0), sub = IntegerEntries(4096, 256);
   folder.Write("KIRESYS.SAV", EncodeSystemFile(sys.data(), sys.size(), 77, 0, 0));
@@ -75,6 +95,18 @@ TEST_F(SystemData, BothFilesLoaded) {
                                                    "ARU_SetExternalVariables 256 4096 0"}));
   ASSERT_EQ(fake::setBlocks.size(), 2u);
   EXPECT_EQ(std::vector<uint8_t>(fake::setBlocks[1].begin(), fake::setBlocks[1].begin() + sub.size()), sub);
+}
+
+TEST_F(SystemData, SmallestUsableSystemFile) {
+  // 252 integers and 4 empty strings: 1272 data bytes, a file of exactly 1280.
+  std::vector<uint8_t> sys = IntegerEntries(252, 3);
+  for (int i = 0; i < 4; ++i) sys.insert(sys.end(), {2, 0, 0});
+  std::vector<uint8_t> file = EncodeSystemFile(sys.data(), sys.size(), 9, 0, 0);
+  ASSERT_EQ(file.size(), 1280u);
+  folder.Write("KIRESYS.SAV", file);
+  EXPECT_EQ(Load(), 2);
+  ASSERT_EQ(fake::setBlocks.size(), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(fake::setBlocks[0].begin(), fake::setBlocks[0].begin() + 1272), sys);
 }
 
 TEST_F(SystemData, RefusedSystemFiles) {
@@ -94,7 +126,7 @@ TEST_F(SystemData, RefusedSystemFiles) {
   };
   for (const auto &c : cases) {
     fake::Install();
-    DeleteFileA(folder.File("KIRESYS.SAV").c_str());
+    folder.Remove("KIRESYS.SAV");
     if (c.exists) folder.Write("KIRESYS.SAV", c.file);
     std::vector<uint8_t> sub = IntegerEntries(4096, 0);
     folder.Write("KIRESUB.SAV", EncodeSubFile(sub.data(), sub.size(), 1));
@@ -118,7 +150,7 @@ TEST_F(SystemData, TrailerDifferenceCarriedIntoLaterFiles) {
   std::vector<uint8_t> next = folder.Read("KIRESYS.SAV");
   EXPECT_EQ(ReadLe32(next.data() + next.size() - 4) - Crc32(1280, next.data() + 4), difference);
   // A load that finds no usable file forgets the difference.
-  DeleteFileA(folder.File("KIRESYS.SAV").c_str());
+  folder.Remove("KIRESYS.SAV");
   EXPECT_EQ(Load(), 3);
   EXPECT_EQ(LoadedSystemTrailer, 0u);
   EXPECT_EQ(LoadedSystemCrc, 0u);
@@ -159,6 +191,7 @@ TEST_F(SystemData, FailedWriteLeavesThePreviousFiles) {
 TEST(SystemDataStress, WritesAndLoadsNeverInterleave) {
   TestSaveFolder folder("system-data-stress");
   ASSERT_EQ(LoadEngineLibrary(), nullptr);
+  SystemDataRequested = 1;
   for (int i = 0; i < 256; ++i) SetExternalString(i, "", 0);
   HLOCAL ints = LocalAlloc(LMEM_MOVEABLE, 256 * 5);
   std::vector<uint8_t> packed = IntegerEntries(256, 500);

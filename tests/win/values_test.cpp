@@ -102,6 +102,7 @@ TEST(Values, GetExternalString) {
     const char *expected;  // null: no result
   } cases[] = {
       {{2, 3, 0, 'a', 'b', 'c'}, DWORD(-1), "abc"},
+      {{2, 3, 0, 'a', 'b', 'c', 1, 7, 0, 0, 0}, DWORD(-1), "abc"},  // an integer entry after it
       {{2, 0, 0}, DWORD(-1), ""},
       {{1, 5, 0, 0, 0}, DWORD(-1), nullptr},              // an integer variable
       {{2, 44, 1, 'x', 'y'}, 100000, "xy"},               // length and size beyond the block
