@@ -23,7 +23,9 @@ struct ScriptRun {
   volatile LONG stop = 0;
 };
 std::shared_ptr<ScriptRun> currentRun;
-HANDLE scriptThread;
+// Threads of runs not yet waited for: a run stopped from inside a command it sent is
+// waited for at the next stop that is not.
+std::vector<HANDLE> runThreads;
 
 std::mutex displayLock;
 std::vector<std::string> displayLines;
@@ -104,19 +106,20 @@ DWORD WINAPI WatchThread(void *) {
   return 0;
 }
 
-// Waits for the script thread while still answering messages other threads send us,
-// so a script blocked in SendMessage to this thread can finish.
-void JoinScriptThread() {
-  if (!scriptThread) return;
+// Waits for the stopped runs while still answering messages other threads send us, so
+// a script blocked in SendMessage to this thread can finish; at most 10 s.
+void JoinScriptThreads() {
   DWORD deadline = GetTickCount() + 10000;
-  while (GetTickCount() < deadline) {
-    DWORD r = MsgWaitForMultipleObjects(1, &scriptThread, FALSE, 100, QS_SENDMESSAGE);
-    if (r == WAIT_OBJECT_0) break;
+  while (!runThreads.empty() && GetTickCount() < deadline) {
+    DWORD r = MsgWaitForMultipleObjects(DWORD(runThreads.size()), runThreads.data(), FALSE, 100, QS_SENDMESSAGE);
+    if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + runThreads.size()) {
+      CloseHandle(runThreads[r - WAIT_OBJECT_0]);
+      runThreads.erase(runThreads.begin() + (r - WAIT_OBJECT_0));
+      continue;
+    }
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
-  CloseHandle(scriptThread);
-  scriptThread = nullptr;
 }
 
 void StopScriptThread() {
@@ -124,12 +127,7 @@ void StopScriptThread() {
   currentRun.reset();
   // Called from a command the script itself sent: it can only finish after we return,
   // and ends at its next command.
-  if (InSendMessage()) {
-    if (scriptThread) CloseHandle(scriptThread);
-    scriptThread = nullptr;
-    return;
-  }
-  JoinScriptThread();
+  if (!InSendMessage()) JoinScriptThreads();
 }
 
 int EntrySize(const StandinVar &v) { return v.tag == 2 ? 3 + int(v.text.size()) : 5; }
@@ -238,8 +236,11 @@ ARU_EXPORT void ARU_CALL ARU_StartScript(const char *name) {
   currentRun->path = name;
   DisplayClear();
   auto *param = new std::shared_ptr<ScriptRun>(currentRun);
-  scriptThread = CreateThread(nullptr, 0, ScriptThread, param, 0, nullptr);
-  if (!scriptThread) delete param;
+  HANDLE thread = CreateThread(nullptr, 0, ScriptThread, param, 0, nullptr);
+  if (thread)
+    runThreads.push_back(thread);
+  else
+    delete param;
 }
 
 ARU_EXPORT void ARU_CALL ARU_StopScript(void) {
@@ -365,13 +366,13 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void *) {
     selfModule = instance;
     DisableThreadLibraryCalls(instance);
     Journal("attach");
+    Journal("codepage %u", GetACP());
     if (GetEnvironmentVariableW(L"ARU_WATCH", nullptr, 0) > 0) {
       HANDLE watcher = CreateThread(nullptr, 0, WatchThread, nullptr, 0, nullptr);
       if (watcher) CloseHandle(watcher);
     }
   } else if (reason == DLL_PROCESS_DETACH) {
-    Journal("detach");
-    JournalClose();
+    JournalAtExit("detach");
   }
   return TRUE;
 }

@@ -72,6 +72,19 @@ void Journal(const char *format, ...) {
   LeaveCriticalSection(&journalLock);
 }
 
+void JournalAtExit(const char *text) {
+  if (!journalLockReady) return;
+  for (int tries = 0; tries < 500; ++tries) {
+    if (TryEnterCriticalSection(&journalLock)) {
+      LeaveCriticalSection(&journalLock);
+      Journal("%s", text);
+      JournalClose();
+      return;
+    }
+    Sleep(1);
+  }
+}
+
 void JournalClose() {
   if (!journalLockReady) return;
   EnterCriticalSection(&journalLock);

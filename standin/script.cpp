@@ -454,6 +454,7 @@ void RunScriptFile(const std::string &path, volatile LONG *stop, const char *lab
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     Journal("FAIL %s: cannot open %s", label, path.c_str());
+    if (strcmp(label, "script") == 0) InterlockedIncrement(&endedScriptRuns);
     return;
   }
   Journal("%s begin %s", label, path.c_str());

@@ -8,6 +8,9 @@
 // Journal: one line per call, message and script event, "<ms> <pid> <text>", UTF-8.
 void Journal(const char *format, ...);
 void JournalClose();
+// The last line, at process exit: a thread killed while journaling may hold the lock,
+// so it is waited for only a moment.
+void JournalAtExit(const char *text);
 
 // Text conversions. Engine strings are code page 932; scripts and journal are UTF-8.
 std::string Utf8FromCp932(const std::string &text);
