@@ -11,7 +11,6 @@
 #include "movie/movie.h"
 #include "save/settings.h"
 #include "save/slots.h"
-#include "save/system_data.h"
 
 namespace {
 
@@ -70,6 +69,12 @@ void OnAbout(HWND window) {
   MessageBoxCp932(window, text, "バージョン情報", MB_ICONINFORMATION);
 }
 
+// A save the player asked for that wrote nothing is told, once the engine runs again.
+void OnSave(HWND window, int slot) {
+  if (SaveSlot(slot, 1) == SaveFailed)
+    MessageBoxCp932(window, "セーブデータを保存できませんでした", "エラー", MB_ICONHAND);
+}
+
 bool InRange(WPARAM command, int first, int last) { return command >= WPARAM(first) && command <= WPARAM(last); }
 
 }  // namespace
@@ -87,16 +92,6 @@ void ApplyMenuEnabling() {
   HMENU load = GetSubMenu(MainMenu, 1);
   EnableMenuItem(load, 1, MenuPos1Enabled ? MenuEnabled : MenuGreyed);
   EnableMenuItem(load, 0, MenuPos0Enabled ? MenuEnabled : MenuGreyed);
-}
-
-void RestartScript(int pendingSlot) {
-  ScriptRunning = 0;
-  WriteSystemData();
-  EngineApi.ARU_StopScript();
-  RegisterArchives();
-  EngineApi.ARU_StartScript(StartScriptName);
-  PendingSlot = pendingSlot;
-  ScriptRunning = 1;
 }
 
 LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
@@ -130,7 +125,7 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
       return 0;
   }
   if (InRange(wParam, CMD_SAVE_FIRST, CMD_SAVE_LAST)) {
-    SaveSlot(int(wParam) - CMD_SAVE_FIRST, 1);
+    OnSave(window, int(wParam) - CMD_SAVE_FIRST);
   } else if (InRange(wParam, CMD_LOAD_FIRST, CMD_LOAD_LAST)) {
     RequestSlotLoad(int(wParam) - CMD_LOAD_FIRST, 0);
   } else if (InRange(wParam, CMD_LOAD_AUTO_FILE_FIRST, CMD_LOAD_AUTO_FILE_LAST)) {

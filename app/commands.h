@@ -12,7 +12,3 @@ void SetCheckMarks(const int *group, int current);
 
 // Enables or greys entries 1 and 0 of the second top-level menu from the two flags.
 void ApplyMenuEnabling();
-
-// Stops the script, saves the system data, registers the archives again and starts
-// "SYSTEM.ARU" anew; pendingSlot is the slot the new script will load (-1: none).
-void RestartScript(int pendingSlot);

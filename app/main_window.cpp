@@ -103,15 +103,6 @@ void FrameAsWindow(HWND window, HWND insertAfter) {
   SetWindowPos(window, insertAfter, x, y, width, height, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
 }
 
-void RegisterArchives() {
-  char name[16];
-  for (int i = 9; i >= 0; --i) {
-    snprintf(name, sizeof name, "DATA%d.ARA", i);
-    EngineApi.ARU_RegisterArchive(name);
-  }
-  EngineApi.ARU_RegisterArchive("DATA.ARA");
-}
-
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:

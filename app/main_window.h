@@ -9,6 +9,3 @@ int FrameWidth(int clientWidth);
 int FrameHeight(int clientHeight);
 // Windowed style, 640 x 480 client area, centred in the full-screen work area.
 void FrameAsWindow(HWND window, HWND insertAfter);
-
-// Registers "DATA9.ARA" .. "DATA0.ARA", then "DATA.ARA", with the engine.
-void RegisterArchives();

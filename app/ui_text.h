@@ -3,7 +3,6 @@
 #pragma once
 #include <windows.h>
 
-#include <string>
+#include "engine/wide_text.h"
 
-std::wstring WideFromCp932(const char *text);
 int MessageBoxCp932(HWND owner, const char *text, const char *caption, UINT style);

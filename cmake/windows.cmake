@@ -28,7 +28,7 @@ add_library(kirelo_host STATIC
   app/colour_depth.cpp app/commands.cpp app/host_state.cpp app/main_window.cpp
   app/name_entry.cpp app/ui_text.cpp
   display/display.cpp
-  engine/engine_api.cpp engine/host_functions.cpp engine/values.cpp
+  engine/engine_api.cpp engine/host_functions.cpp engine/values.cpp engine/wide_text.cpp
   movie/movie.cpp
   save/file_io.cpp save/save_folder.cpp save/settings.cpp save/slot_labels.cpp
   save/slots.cpp save/spin_lock.cpp save/system_data.cpp)
@@ -56,8 +56,9 @@ set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 6
 set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine RESOURCE_LOCK wine)
 
 add_test(NAME win_unit_tests COMMAND win_tests)
+# A zone nine hours from UTC, so that slot labels show local time, not the stored time.
 set_tests_properties(win_unit_tests PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 600
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin ENVIRONMENT TZ=Asia/Tokyo)
 
 # End-to-end scenarios: a fresh program folder, the program under Wine, journal checked.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

@@ -1,5 +1,7 @@
 #include "engine/engine_api.h"
 
+#include <cstdio>
+
 #include "app/program_dir.h"
 
 EngineApiTable EngineApi;
@@ -27,4 +29,13 @@ const char *LoadEngineLibrary() {
   ARU_ENTRY_POINTS(ARU_RESOLVE)
 #undef ARU_RESOLVE
   return missing;
+}
+
+void RegisterArchives() {
+  char name[16];
+  for (int i = 9; i >= 0; --i) {
+    snprintf(name, sizeof name, "DATA%d.ARA", i);
+    EngineApi.ARU_RegisterArchive(name);
+  }
+  EngineApi.ARU_RegisterArchive("DATA.ARA");
 }

@@ -11,6 +11,9 @@ struct EngineApiTable {
 
 extern EngineApiTable EngineApi;
 
+// Registers "DATA9.ARA" .. "DATA0.ARA", then "DATA.ARA", with the engine.
+void RegisterArchives();
+
 // Makes the directory of the executable's own file the current directory.
 void EnterProgramDirectory();
 

@@ -16,13 +16,6 @@ void PostCommand(WPARAM command, LPARAM lParam) { PostMessageW(MainWindow, WM_CO
 // 1 when the flag equals 1, else 0.
 HLOCAL FlagValue(volatile LONG &flag) { return MakeIntValue(flag == 1 ? 1 : 0); }
 
-// The record a script names by slot number (0-49 manual, 1000-1019 autosave position).
-const SlotRecord *RecordOfSlotNumber(int n) {
-  if (n >= 0 && n < ManualSlotCount) return &ManualSlots[n];
-  if (n >= 1000 && n < 1000 + AutosaveSlotCount) return &AutosaveSlots[n - 1000];
-  return nullptr;
-}
-
 }  // namespace
 
 void RegisterHostFunctions() {
@@ -101,9 +94,8 @@ HLOCAL ARU_CALL HostRequestColourDepth(HLOCAL argument) {
 }
 
 HLOCAL ARU_CALL HostGetSlotLabel(HLOCAL argument) {
-  const SlotRecord *record = RecordOfSlotNumber(TakeIntValue(argument));
-  if (!record || record->label[0] == '\0') return nullptr;
-  return MakeStringValue(record->label);
+  std::string label = SlotLabelOf(TakeIntValue(argument));
+  return label.empty() ? nullptr : MakeStringValue(label.c_str());
 }
 
 HLOCAL ARU_CALL HostRequestLoad(HLOCAL argument) {
@@ -111,7 +103,7 @@ HLOCAL ARU_CALL HostRequestLoad(HLOCAL argument) {
   if (n >= 0 && n < ManualSlotCount)
     PostCommand(CMD_LOAD_FIRST + n, 0);
   else if (n >= 1000 && n < 1000 + AutosaveSlotCount)
-    PostCommand(39500 + AutosaveSlots[n - 1000].fileNumber, 0);
+    PostCommand(39500 + AutosaveFileNumberAt(n - 1000), 0);
   else
     PostCommand(CMD_TITLE, 1);
   return MakeIntValue(0);

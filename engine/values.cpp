@@ -95,3 +95,18 @@ const char *GetExternalString(int index, int flag) {
   LocalFree(block);
   return ok ? VariableStringBuffer : nullptr;
 }
+
+bool TakeExternalVariables(int first, int count, int flag, std::vector<uint8_t> &out) {
+  out.clear();
+  DWORD reported = 0;
+  HLOCAL block = EngineApi.ARU_GetExternalVariables(first, count, &reported, flag);
+  if (!block) return false;
+  SIZE_T size = LocalSize(block);
+  if (reported < size) size = reported;
+  if (const uint8_t *p = static_cast<const uint8_t *>(LocalLock(block))) {
+    out.assign(p, p + size);
+    LocalUnlock(block);
+  }
+  LocalFree(block);
+  return true;
+}

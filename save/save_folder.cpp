@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "save/file_io.h"
+#include "save/system_data_codec.h"
 
 wchar_t SaveFolder[SavePathSize];
 
@@ -54,4 +55,30 @@ bool ReplaceSaveFile(const char *name, const void *data, size_t size) {
   if (!SavePath(name, path)) return false;
   FilePart part = {data, size};
   return ReplaceFileAtomically(path, &part, 1);
+}
+
+bool DeleteSaveFile(const char *name) {
+  wchar_t path[SavePathSize];
+  return SavePath(name, path) && DeleteFileW(path);
+}
+
+HLOCAL ReadSaveFile(const char *name, DWORD minSize, DWORD &size) {
+  wchar_t path[SavePathSize];
+  if (!SavePath(name, path)) return nullptr;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  DWORD high = 0;
+  size = GetFileSize(file, &high);
+  HLOCAL block = nullptr;
+  if (high == 0 && size != INVALID_FILE_SIZE && size >= minSize && size <= DataFileMaxSize)
+    block = LocalAlloc(LMEM_MOVEABLE, size);
+  if (block) {
+    DWORD got = 0;
+    void *p = LocalLock(block);
+    bool whole = p && ReadFile(file, p, size, &got, nullptr) && got == size;
+    LocalUnlock(block);
+    if (!whole) block = LocalFree(block);
+  }
+  CloseHandle(file);
+  return block;
 }

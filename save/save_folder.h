@@ -1,5 +1,7 @@
 // The per-user save folder and the full names of the files in it.
 #pragma once
+#include <windows.h>
+
 #include <cstddef>
 
 #include "save/save_path.h"
@@ -16,3 +18,10 @@ bool SavePath(const char *name, wchar_t *out);
 
 // Replaces the save file name with exactly these bytes, atomically; false on failure.
 bool ReplaceSaveFile(const char *name, const void *data, size_t size);
+
+// Removes the save file name; false when it could not be removed.
+bool DeleteSaveFile(const char *name);
+
+// Reads a whole save file into a new movable block, for sizes from minSize to
+// DataFileMaxSize; null when the file is missing, of another size or cannot be read.
+HLOCAL ReadSaveFile(const char *name, DWORD minSize, DWORD &size);

@@ -1,16 +1,223 @@
 #include "save/slot_labels.h"
 
-#include "save/spin_lock.h"
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "app/host_state.h"
+#include "engine/wide_text.h"
+#include "save/save_folder.h"
 #include "save/slots.h"
+#include "save/spin_lock.h"
 
 volatile LONG SlotTableLock;
-int NewestManualSlot = -1;
-int NextAutosavePosition;
+volatile LONG NewestManualSlot = -1;
+volatile LONG NextAutosavePosition = AutosaveSlotCount - 1;
 
-// No slot files are read yet: every record stays unused, autosaves in file order.
+namespace {
+
+const wchar_t TemplateText[] = L"    ―――未使用―――    ";
+const UINT LoadItemFirst = 40100, SaveItemFirst = 40200, AutosaveItemFirst = 40550;
+const int SlotFileCount = ManualSlotCount + AutosaveSlotCount;
+
+// What one slot file showed: its write time as stored (UTC) and its header.
+struct SlotScan {
+  bool opened = false;  // the file could be opened and its time read
+  FILETIME utc = {};
+  bool headerOk = false;
+  SlotHeader header = {};
+};
+
+// The scan of each file, with the listing's time and size it belongs to.
+struct CachedScan {
+  bool valid = false;
+  uint64_t time = 0, size = 0;
+  SlotScan scan;
+};
+CachedScan Cache[SlotFileCount];
+
+// A file as the folder listing shows it.
+struct ListedFile {
+  bool present = false;
+  uint64_t time = 0, size = 0;
+};
+
+int CacheIndex(int fileNumber) { return fileNumber < 1000 ? fileNumber : ManualSlotCount + fileNumber - 1000; }
+
+uint64_t Time64(const FILETIME &t) { return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
+
+SlotScan ScanSlotFile(int fileNumber) {
+  SlotScan scan;
+  char name[16];
+  snprintf(name, sizeof name, "KIRE%04d.SAV", fileNumber);
+  wchar_t path[SavePathSize];
+  if (!SavePath(name, path)) return scan;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return scan;
+  // A directory of that name is no slot file (some systems let it be opened).
+  BY_HANDLE_FILE_INFORMATION info;
+  bool isFile = GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (isFile && GetFileTime(file, nullptr, nullptr, &scan.utc)) {
+    scan.opened = true;
+    uint8_t header[SlotHeaderSize];
+    DWORD got = 0;
+    if (ReadFile(file, header, sizeof header, &got, nullptr) && got == sizeof header) {
+      scan.headerOk = true;
+      scan.header = DecodeSlotHeader(header);
+    }
+  }
+  CloseHandle(file);
+  return scan;
+}
+
+// "KIRE" + four digits + ".SAV" in any case: the file number, else -1.
+int SlotNumberOfName(const wchar_t *name) {
+  if (wcslen(name) != 12 || _wcsnicmp(name, L"KIRE", 4) != 0 || _wcsicmp(name + 8, L".SAV") != 0) return -1;
+  int n = 0;
+  for (int i = 4; i < 8; ++i) {
+    if (name[i] < L'0' || name[i] > L'9') return -1;
+    n = n * 10 + (name[i] - L'0');
+  }
+  return (n < ManualSlotCount || (n >= 1000 && n < 1000 + AutosaveSlotCount)) ? n : -1;
+}
+
+// One listing of the folder gives every slot file's time and size.
+void ListSlotFiles(ListedFile listed[SlotFileCount]) {
+  wchar_t pattern[SavePathSize];
+  if (!SavePath("KIRE*.SAV", pattern)) return;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(pattern, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    int n = SlotNumberOfName(found.cFileName);
+    if (n < 0 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    ListedFile &f = listed[CacheIndex(n)];
+    f.present = true;
+    f.time = Time64(found.ftLastWriteTime);
+    f.size = uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// The scan of a listed file: from the cache while its time and size are unchanged.
+SlotScan CachedScanOf(int fileNumber, const ListedFile &listed) {
+  CachedScan &cached = Cache[CacheIndex(fileNumber)];
+  if (!listed.present) {
+    cached.valid = false;
+    return SlotScan();
+  }
+  if (!cached.valid || cached.time != listed.time || cached.size != listed.size) {
+    cached.scan = ScanSlotFile(fileNumber);
+    cached.valid = cached.scan.opened;
+    cached.time = listed.time;
+    cached.size = listed.size;
+  }
+  return cached.scan;
+}
+
+void FillRecord(SlotRecord &record, const SlotScan &scan) {
+  record.used = 0;
+  memset(record.label, 0, sizeof record.label);
+  record.writeTime.dwLowDateTime = record.writeTime.dwHighDateTime = 0xFFFFFFFF;
+  if (!scan.opened) return;
+  FileTimeToLocalFileTime(&scan.utc, &record.writeTime);
+  SYSTEMTIME t;
+  FileTimeToSystemTime(&record.writeTime, &t);
+  if (!scan.headerOk) return;
+  FormatSlotLabel(scan.header.month, scan.header.week, {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute}, record.label);
+  record.used = 1;
+}
+
+// The label of a used record, the template text otherwise; an item the menu does not
+// hold, or one that already reads so, is left alone.
+void ShowSlotText(UINT item, const SlotRecord &record) {
+  if (!MainMenu || GetMenuState(MainMenu, item, MF_BYCOMMAND) == UINT(-1)) return;
+  std::wstring want = record.used ? WideFromCp932(record.label) : std::wstring(TemplateText);
+  wchar_t have[SlotLabelSize];
+  int n = GetMenuStringW(MainMenu, item, have, SlotLabelSize, MF_BYCOMMAND);
+  if (n >= 0 && want == std::wstring(have, size_t(n))) return;
+  ModifyMenuW(MainMenu, item, MF_BYCOMMAND | MF_STRING, item, want.c_str());
+}
+
+void SortAutosaveTable() {
+  uint64_t times[AutosaveSlotCount];
+  for (int k = 0; k < AutosaveSlotCount; ++k) times[k] = Time64(AutosaveSlots[k].writeTime);
+  int order[AutosaveSlotCount];
+  SortAutosaves(times, order);
+  SlotRecord sorted[AutosaveSlotCount];
+  for (int k = 0; k < AutosaveSlotCount; ++k) {
+    sorted[k] = AutosaveSlots[order[k]];
+    sorted[k].fileNumber = 1000 + order[k];
+    AutosaveOrder[k] = order[k];
+  }
+  for (int k = 0; k < AutosaveSlotCount; ++k) AutosaveSlots[k] = sorted[k];
+  NextAutosavePosition = AutosaveSlots[AutosaveSlotCount - 1].writeTime.dwLowDateTime == 0xFFFFFFFF ? 19 : 0;
+}
+
+void Rebuild(int autosaves, bool fromListing) {
+  ListedFile listed[SlotFileCount];
+  if (fromListing) ListSlotFiles(listed);
+  int count = autosaves ? AutosaveSlotCount : ManualSlotCount;
+  SlotRecord *table = autosaves ? AutosaveSlots : ManualSlots;
+  uint64_t newestTime = 0;
+  int newest = -1;
+  for (int i = 0; i < count; ++i) {
+    int fileNumber = autosaves ? 1000 + i : i;
+    SlotScan scan = fromListing ? CachedScanOf(fileNumber, listed[CacheIndex(fileNumber)]) : ScanSlotFile(fileNumber);
+    if (scan.opened && Time64(scan.utc) > newestTime) {
+      newestTime = Time64(scan.utc);
+      newest = i;
+    }
+    FillRecord(table[i], scan);
+  }
+  if (!autosaves) {
+    NewestManualSlot = newest;
+    for (int i = 0; i < ManualSlotCount; ++i) {
+      ShowSlotText(LoadItemFirst + UINT(i), ManualSlots[i]);
+      ShowSlotText(SaveItemFirst + UINT(i), ManualSlots[i]);
+    }
+    return;
+  }
+  SortAutosaveTable();
+  for (int k = 0; k < AutosaveSlotCount; ++k) ShowSlotText(AutosaveItemFirst + UINT(k), AutosaveSlots[k]);
+}
+
+}  // namespace
+
+void RefreshSlotLabels(int autosaves) { Rebuild(autosaves, true); }
+
+void RefreshSlotLabelsFromEveryFile(int autosaves) { Rebuild(autosaves, false); }
+
+void ForgetSlotFile(int fileNumber) {
+  if (fileNumber == -1)
+    for (CachedScan &cached : Cache) cached.valid = false;
+  else if ((fileNumber >= 0 && fileNumber < ManualSlotCount) ||
+      (fileNumber >= 1000 && fileNumber < 1000 + AutosaveSlotCount))
+    Cache[CacheIndex(fileNumber)].valid = false;
+}
+
 void BuildAllSlotLabels() {
   AcquireSpinLock(&SlotTableLock);
-  for (int k = 0; k < AutosaveSlotCount; ++k) AutosaveSlots[k].fileNumber = 1000 + k;
-  NewestManualSlot = -1;
+  RefreshSlotLabels(0);
+  RefreshSlotLabels(1);
   ReleaseSpinLock(&SlotTableLock);
+}
+
+std::string SlotLabelOf(int slot) {
+  std::string label;
+  AcquireSpinLock(&SlotTableLock);
+  if (slot >= 0 && slot < ManualSlotCount)
+    label = ManualSlots[slot].label;
+  else if (slot >= 1000 && slot < 1000 + AutosaveSlotCount)
+    label = AutosaveSlots[slot - 1000].label;
+  ReleaseSpinLock(&SlotTableLock);
+  return label;
+}
+
+int AutosaveFileNumberAt(int position) {
+  if (position < 0 || position >= AutosaveSlotCount) return -1;
+  AcquireSpinLock(&SlotTableLock);
+  int fileNumber = AutosaveSlots[position].fileNumber;
+  ReleaseSpinLock(&SlotTableLock);
+  return fileNumber;
 }

@@ -2,9 +2,25 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 extern volatile LONG SlotTableLock;
-extern int NewestManualSlot;
-extern int NextAutosavePosition;
+extern volatile LONG NewestManualSlot;
+extern volatile LONG NextAutosavePosition;
+
+// Rebuilds the manual slot records (autosaves 0) or the autosave records (1) from the
+// slot files and sets the menu texts. The caller holds SlotTableLock. Headers are read
+// again only for files whose write time or size changed since the last rebuild.
+void RefreshSlotLabels(int autosaves);
+// The same, opening every slot file as if nothing were known of them.
+void RefreshSlotLabelsFromEveryFile(int autosaves);
+// The next rebuild reads the header of this file number again; of every file for -1.
+void ForgetSlotFile(int fileNumber);
 
 // Under SlotTableLock: the labels of the manual slots, then of the autosaves.
 void BuildAllSlotLabels();
+
+// Readers for the host functions, each under SlotTableLock. A script names manual slots
+// 0-49 and autosaves by position 1000-1019.
+std::string SlotLabelOf(int slot);   // empty: no label
+int AutosaveFileNumberAt(int position);  // the file number at a position 0-19

@@ -1,27 +1,194 @@
 #include "save/slots.h"
 
+#include <mmsystem.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/host_state.h"
+#include "engine/engine_api.h"
 #include "engine/values.h"
+#include "engine/wide_text.h"
+#include "save/save_folder.h"
+#include "save/slot_labels.h"
+#include "save/spin_lock.h"
+#include "save/system_data.h"
 
 SlotRecord ManualSlots[ManualSlotCount];
 SlotRecord AutosaveSlots[AutosaveSlotCount];
+int AutosaveOrder[AutosaveSlotCount];
 volatile LONG PendingSlot = -1;
 volatile LONG LastLoadedSlot = -1;
+volatile LONG SaveLock;
 
-// Slot files are not kept yet: no slot holds a save, so loads and saves do nothing.
-void RequestSlotLoad(int, int) {}
-void SaveSlot(int, int) {}
+namespace {
+
+const int SlotFirstVariable = 4352, SlotVariableCount = 5120;
+
+bool IsSlotNumber(int n) { return (n >= 0 && n < ManualSlotCount) || (n >= 1000 && n < 1000 + AutosaveSlotCount); }
+
+// "KIRE%04d.SAV" or "KIRE%04d.BMP", cut to 12 characters as every save file name.
+void SlotFileName(int fileNumber, const char *extension, char out[SaveNameMaxLength + 1]) {
+  char name[32];
+  snprintf(name, sizeof name, "KIRE%04d.%s", fileNumber, extension);
+  snprintf(out, SaveNameMaxLength + 1, "%s", name);
+}
+
+// The engine's slot variables into the slot file; false when nothing was written.
+bool WriteSlotFile(int fileNumber, int fromMenu) {
+  std::vector<uint8_t> packed;
+  if (!TakeExternalVariables(SlotFirstVariable, SlotVariableCount, fromMenu, packed) || packed.empty()) return false;
+  std::vector<uint8_t> file = EncodeSlotFile(packed.data(), packed.size(), timeGetTime());
+  char name[SaveNameMaxLength + 1];
+  SlotFileName(fileNumber, "SAV", name);
+  return ReplaceSaveFile(name, file.data(), file.size());
+}
+
+// The slot's picture; one that cannot be made must not stay beside the new save.
+void WriteSlotPicture(int fileNumber, int fromMenu) {
+  char name[SaveNameMaxLength + 1];
+  SlotFileName(fileNumber, "BMP", name);
+  if (WriteThumbnail(name, fromMenu) != 0) DeleteSaveFile(name);
+}
+
+// A path the engine can open as code page 932 text: the full path, else its short
+// form; empty when neither can be spelt.
+std::string EnginePath(const wchar_t *path) {
+  std::string narrow;
+  if (Cp932FromWide(path, narrow)) return narrow;
+  wchar_t shortPath[SavePathSize];
+  DWORD n = GetShortPathNameW(path, shortPath, SavePathSize);
+  if (n == 0 || n >= SavePathSize || !Cp932FromWide(shortPath, narrow)) return std::string();
+  return narrow;
+}
+
+}  // namespace
+
+void RestartScript(int pendingSlot) {
+  ScriptRunning = 0;
+  WriteSystemData();
+  EngineApi.ARU_StopScript();
+  RegisterArchives();
+  // Pending before the start: the new script may ask for it at once.
+  PendingSlot = pendingSlot;
+  EngineApi.ARU_StartScript(StartScriptName);
+  ScriptRunning = 1;
+}
+
+void RequestSlotLoad(int number, int byPosition) {
+  if (!ScriptRunning) return;
+  int pending = -1;
+  AcquireSpinLock(&SlotTableLock);
+  if (number >= 0 && number < ManualSlotCount) {
+    if (ManualSlots[number].used) pending = number;
+  } else if (number >= 1000 && number < 1000 + AutosaveSlotCount) {
+    if (byPosition) {
+      if (AutosaveSlots[number - 1000].used) pending = 1000 + AutosaveOrder[number - 1000];
+    } else {
+      for (const SlotRecord &record : AutosaveSlots)
+        if (record.fileNumber == number && record.used) pending = number;
+    }
+  }
+  ReleaseSpinLock(&SlotTableLock);
+  if (pending >= 0) RestartScript(pending);
+}
+
+SaveResult SaveSlot(int fileNumber, int fromMenu) {
+  if (!ScriptRunning) return SaveIgnored;
+  AcquireSpinLock(&SaveLock);
+  if (!ScriptStarted || !IsSlotNumber(fileNumber)) {
+    ReleaseSpinLock(&SaveLock);
+    EngineApi.ARU_Resume();
+    ScriptRunning = 1;
+    return SaveFailed;
+  }
+  ScriptRunning = 0;
+  EngineApi.ARU_Suspend();
+  bool written = WriteSlotFile(fileNumber, fromMenu);
+  if (written) WriteSlotPicture(fileNumber, fromMenu);
+  ForgetSlotFile(fileNumber);
+  AcquireSpinLock(&SlotTableLock);
+  RefreshSlotLabels(0);
+  RefreshSlotLabels(1);
+  ReleaseSpinLock(&SlotTableLock);
+  ReleaseSpinLock(&SaveLock);
+  EngineApi.ARU_Resume();
+  ScriptRunning = 1;
+  return written ? SaveWritten : SaveFailed;
+}
+
+int WriteThumbnail(const char *name, int fromMenu) {
+  static const BYTE key[16] = {0x96, 0x77, 0xD6, 0xBD, 0xCB, 0xEB, 0xBD, 0xAB};
+  DWORD ignored = 0;
+  HLOCAL snapshot = EngineApi.ARU_GetScreenSnapshot(key, &ignored, fromMenu);
+  if (!snapshot) return -1;
+  std::vector<uint8_t> thumbnail(ThumbnailFileSize);
+  SIZE_T size = LocalSize(snapshot);
+  const uint8_t *p = static_cast<const uint8_t *>(LocalLock(snapshot));
+  bool made = p && MakeThumbnail(p, size, thumbnail.data());
+  LocalUnlock(snapshot);
+  LocalFree(snapshot);
+  return made && ReplaceSaveFile(name, thumbnail.data(), thumbnail.size()) ? 0 : -1;
+}
 
 HLOCAL ARU_CALL HostLoadSlot(HLOCAL argument) {
   FreeValue(argument);
-  return MakeIntValue(-1);
+  // Consumed whatever comes of it: a file that cannot be loaded leaves nothing pending.
+  LONG slot = InterlockedExchange(&PendingSlot, -1);
+  if (slot == -1) return MakeIntValue(-1);
+  char name[SaveNameMaxLength + 1];
+  SlotFileName(int(slot), "SAV", name);
+  DWORD size = 0;
+  HLOCAL file = ReadSaveFile(name, SlotHeaderSize + 1, size);
+  if (!file) return MakeIntValue(-1);
+  HLOCAL body = LocalAlloc(LMEM_MOVEABLE, size - SlotHeaderSize);
+  uint8_t *p = static_cast<uint8_t *>(LocalLock(file));
+  void *to = body ? LocalLock(body) : nullptr;
+  if (p && to) {
+    DecodeSlotFile(p, size);
+    memcpy(to, p + SlotHeaderSize, size - SlotHeaderSize);
+  }
+  if (to) LocalUnlock(body);
+  LocalUnlock(file);
+  LocalFree(file);
+  if (!p || !to) {
+    if (body) LocalFree(body);
+    return MakeIntValue(-1);
+  }
+  EngineApi.ARU_SetExternalVariables(SlotFirstVariable, SlotVariableCount, body, 0);
+  LocalFree(body);
+  LastLoadedSlot = slot;
+  return MakeIntValue(0);
 }
 
 HLOCAL ARU_CALL HostSaveSlot(HLOCAL argument) {
-  TakeIntValue(argument);
-  return MakeIntValue(-1);
+  int n = TakeIntValue(argument);
+  int fileNumber;
+  if (n >= 0 && n < ManualSlotCount)
+    fileNumber = n;
+  else if (n == -1)
+    fileNumber = AutosaveFileNumberAt(int(NextAutosavePosition));
+  else
+    return MakeIntValue(-1);
+  return MakeIntValue(SaveSlot(fileNumber, 0) == SaveWritten ? 0 : -1);
 }
 
 HLOCAL ARU_CALL HostThumbnailPath(HLOCAL argument) {
-  TakeIntValue(argument);
-  return nullptr;
+  int n = TakeIntValue(argument);
+  int fileNumber = n;
+  if (n >= 0 && n < ManualSlotCount) {
+    if (SlotLabelOf(n).empty()) return nullptr;
+  } else if (n >= 1000 && n < 1000 + AutosaveSlotCount) {
+    fileNumber = AutosaveFileNumberAt(n - 1000);
+  }
+  char name[SaveNameMaxLength + 1];
+  SlotFileName(fileNumber, "BMP", name);
+  wchar_t path[SavePathSize];
+  if (!SavePath(name, path)) return nullptr;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  CloseHandle(file);
+  std::string enginePath = EnginePath(path);
+  return enginePath.empty() ? nullptr : MakeStringValue(enginePath.c_str());
 }

@@ -1,25 +1,42 @@
-// Save slots and thumbnails: the slot tables and the save and load operations.
+// Save slots and thumbnails: the slot tables, saving, loading and the script restart.
 #pragma once
 #include "engine/aru_api.h"
+#include "save/slot_codec.h"
 
 struct SlotRecord {
-  int used;
-  char label[256];
-  FILETIME writeTime;
-  int fileNumber;
+  int used;                    // the file exists and its header was read
+  char label[SlotLabelSize];   // the menu label, code page 932; empty when not used
+  FILETIME writeTime;          // local time of the last write; all bits set: no file
+  int fileNumber;              // autosaves: 1000-1019, moves with the record
 };
 
-enum { ManualSlotCount = 50, AutosaveSlotCount = 20 };
+enum { ManualSlotCount = 50, AutosaveSlotCount = AutosaveCount };
 
 extern SlotRecord ManualSlots[ManualSlotCount];
 extern SlotRecord AutosaveSlots[AutosaveSlotCount];
+extern int AutosaveOrder[AutosaveSlotCount];
 extern volatile LONG PendingSlot;
 extern volatile LONG LastLoadedSlot;
+extern volatile LONG SaveLock;
+
+// Stops the script, saves the system data, registers the archives again and starts
+// "SYSTEM.ARU" anew; pendingSlot is the slot the new script will load (-1: none).
+void RestartScript(int pendingSlot);
 
 // Restarts the script to load a slot (byPosition: an autosave named by menu position).
 void RequestSlotLoad(int number, int byPosition);
-void SaveSlot(int fileNumber, int fromMenu);
 
-HLOCAL ARU_CALL HostLoadSlot(HLOCAL argument);
-HLOCAL ARU_CALL HostSaveSlot(HLOCAL argument);
-HLOCAL ARU_CALL HostThumbnailPath(HLOCAL argument);
+enum SaveResult {
+  SaveIgnored,  // a restart or another save is under way: nothing happened at all
+  SaveFailed,   // no slot file was written; the slot's files are as they were
+  SaveWritten,  // the slot file was replaced
+};
+SaveResult SaveSlot(int fileNumber, int fromMenu);
+
+// The thumbnail of the engine's screen into the save file name; 0, or -1 when nothing
+// was written.
+int WriteThumbnail(const char *name, int fromMenu);
+
+HLOCAL ARU_CALL HostLoadSlot(HLOCAL argument);       // 1
+HLOCAL ARU_CALL HostSaveSlot(HLOCAL argument);       // 10
+HLOCAL ARU_CALL HostThumbnailPath(HLOCAL argument);  // 11

@@ -20,52 +20,20 @@ namespace {
 const char SystemFileName[] = "KIRESYS.SAV";
 const char SubFileName[] = "KIRESUB.SAV";
 
-// The packed variables of a range, as far as the block really reaches; empty when the
-// engine gives no block or the block does not start with an integer entry.
+// The packed variables of a range; empty when the engine gives no block or the block
+// does not start with an integer entry.
 std::vector<uint8_t> EngineVariables(int first, int count) {
-  DWORD reported = 0;
-  HLOCAL block = EngineApi.ARU_GetExternalVariables(first, count, &reported, 0);
   std::vector<uint8_t> bytes;
-  if (!block) return bytes;
-  SIZE_T size = LocalSize(block);
-  if (reported < size) size = reported;
-  if (const uint8_t *p = static_cast<const uint8_t *>(LocalLock(block))) {
-    if (size > 0 && p[0] == 1) bytes.assign(p, p + size);
-    LocalUnlock(block);
-  }
-  LocalFree(block);
+  if (!TakeExternalVariables(first, count, 0, bytes) || bytes.empty() || bytes[0] != 1) bytes.clear();
   return bytes;
 }
 
 void WriteWhole(const char *name, const std::vector<uint8_t> &file) { ReplaceSaveFile(name, file.data(), file.size()); }
 
-// Reads a whole save file into a new movable block, for sizes from minSize to
-// DataFileMaxSize; null when the file is missing, of another size or cannot be read.
-HLOCAL ReadWholeFile(const char *name, DWORD minSize, DWORD &size) {
-  wchar_t path[SavePathSize];
-  if (!SavePath(name, path)) return nullptr;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  DWORD high = 0;
-  size = GetFileSize(file, &high);
-  HLOCAL block = nullptr;
-  if (high == 0 && size != INVALID_FILE_SIZE && size >= minSize && size <= DataFileMaxSize)
-    block = LocalAlloc(LMEM_MOVEABLE, size);
-  if (block) {
-    DWORD got = 0;
-    void *p = LocalLock(block);
-    bool whole = p && ReadFile(file, p, size, &got, nullptr) && got == size;
-    LocalUnlock(block);
-    if (!whole) block = LocalFree(block);
-  }
-  CloseHandle(file);
-  return block;
-}
-
 // 2 when the system file went to the engine, else 3.
 int LoadSystemFile() {
   DWORD size = 0;
-  HLOCAL block = ReadWholeFile(SystemFileName, SystemFileMinSize, size);
+  HLOCAL block = ReadSaveFile(SystemFileName, SystemFileMinSize, size);
   if (!block) return 3;
   SystemFileCheck check = DecodeSystemFile(static_cast<uint8_t *>(LocalLock(block)), size);
   LocalUnlock(block);
@@ -78,7 +46,7 @@ int LoadSystemFile() {
 
 bool LoadSubFile() {
   DWORD size = 0;
-  HLOCAL block = ReadWholeFile(SubFileName, SubFileMinSize, size);
+  HLOCAL block = ReadSaveFile(SubFileName, SubFileMinSize, size);
   if (!block) return false;
   bool usable = DecodeSubFile(static_cast<uint8_t *>(LocalLock(block)), size);
   LocalUnlock(block);
