@@ -73,9 +73,12 @@ def read_journal(path):
 
 
 def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
-                timeout=120, program_name="kirelo.exe", engine="ARU.DLL", lang=None):
+                timeout=120, program_name="kirelo.exe", engine="ARU.DLL", lang=None,
+                save_times=None, save_dirs=None):
     """Lays out a fresh program folder, clears the save folder, runs the program.
-    lang: the system's locale (default ja_JP.UTF-8, code page 932)."""
+    save_files: name -> bytes; save_times: name -> write time (seconds since 1970);
+    save_dirs: folders made in the save folder. lang: the system's locale (default
+    ja_JP.UTF-8, code page 932)."""
     folder, bin_dir = os.path.abspath(folder), os.path.abspath(bin_dir)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
@@ -84,11 +87,15 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
     with open(os.path.join(folder, "SYSTEM.ARU"), "w", encoding="utf-8") as f:
         f.write(script)
     shutil.rmtree(os.path.join(documents_folder(), "Tessaline"), ignore_errors=True)
-    if save_files:
+    if save_files or save_dirs:
         os.makedirs(save_folder(), exist_ok=True)
-        for name, data in save_files.items():
-            with open(os.path.join(save_folder(), name), "wb") as f:
-                f.write(data)
+    for name, data in (save_files or {}).items():
+        with open(os.path.join(save_folder(), name), "wb") as f:
+            f.write(data)
+    for name, when in (save_times or {}).items():
+        os.utime(os.path.join(save_folder(), name), (when, when))
+    for name in save_dirs or []:
+        os.makedirs(os.path.join(save_folder(), name))
 
     run_env = dict(os.environ)
     run_env["KIRELO_WINE_TIMEOUT"] = str(timeout)
@@ -131,15 +138,25 @@ class DriveFiles:
 
 class RegistryValue:
     """A registry value of the prefix, set for the duration of a run; afterwards it is
-    deleted, or set back to previous (a (type, data) pair)."""
+    set back to what it was, or deleted when there was none."""
 
-    def __init__(self, key, name, data, previous=None):
-        self.key, self.name, self.data, self.previous = key, name, data, previous
+    def __init__(self, key, name, data):
+        self.key, self.name, self.data, self.previous = key, name, data, None
 
     def _reg(self, *args):
-        subprocess.run([WINE_RUN, "reg"] + list(args), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return subprocess.run([WINE_RUN, "reg"] + list(args), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def _query(self):
+        """(type, data) of the value, or None."""
+        out = self._reg("query", self.key, "/v", self.name).stdout.decode("utf-8", "replace")
+        for line in out.splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) == 3 and parts[0] == self.name and parts[1].startswith("REG_"):
+                return parts[1], parts[2]
+        return None
 
     def __enter__(self):
+        self.previous = self._query()
         self._reg("add", self.key, "/v", self.name, "/d", self.data, "/f")
         return self
 

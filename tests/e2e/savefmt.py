@@ -53,3 +53,31 @@ def read_system_file(data):
 def read_sub_file(data):
     seed, = struct.unpack("<I", data[:4])
     return xor_stream(seed, data[4:])
+
+
+def slot_file(packed, seed=0x2468ACE):
+    """A slot file: seed, then zero, month and week (the integers at block bytes 1-4 and
+    6-9) and the block, all under one keystream (none for seed 0)."""
+    header = struct.pack("<iii", 0, struct.unpack("<i", packed[1:5])[0], struct.unpack("<i", packed[6:10])[0])
+    rest = header + packed
+    return struct.pack("<I", seed) + (rest if seed == 0 else xor_stream(seed, rest))
+
+
+def read_slot_file(data):
+    """(seed, month, week, packed block) of a slot file."""
+    seed, = struct.unpack("<I", data[:4])
+    rest = data[4:] if seed == 0 else xor_stream(seed, data[4:])
+    zero, month, week = struct.unpack("<iii", rest[:12])
+    assert zero == 0, "bytes 4-7 of a slot file are zero"
+    return seed, month, week, rest[12:]
+
+
+def coordinate_pixel(x, y):
+    """The stand-in's snapshot pixel at screen (x, y): blue, green, red."""
+    return bytes([x & 255, y & 255, (x >> 8) | ((y >> 8) << 2)])
+
+
+def thumbnail_pixels():
+    """The 48000 picture bytes of a thumbnail of the stand-in's snapshot: file row t is
+    the screen line 479 - (83 + 4t), every fourth pixel."""
+    return b"".join(coordinate_pixel(4 * c, 479 - (83 + 4 * t)) for t in range(100) for c in range(160))

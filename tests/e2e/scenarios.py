@@ -161,7 +161,7 @@ def second_instance_raises_first(ctx):
     check(windows[1].startswith("window iconic=0 visible=1 foreground=1"), f"first window restored: {windows[1]}")
     first, *others = run.pids()
     check_equal(len(others), 1, "one second process")
-    check_equal(run.texts(others[0]), ["attach", "detach"], "the second copy did not use the engine")
+    check_equal(run.texts(others[0]), ["attach", "codepage 932", "detach"], "the second copy did not use the engine")
 
 
 @scenario
@@ -169,10 +169,12 @@ def program_folder_on_any_system(ctx):
     # ソ and 表 end in the byte 0x5C in code page 932, and a walk over the program's name
     # must step over the trail byte of ソ; é (0xE9) is a lead byte of 932 but a letter of
     # 1252. In each case the program's folder must become current.
-    for folder, program, lang in (("ソフト表", "aソ.exe", "ja_JP.UTF-8"), ("Café", "kirelo.exe", "en_US.UTF-8"),
-                                  ("Über à", "kirelo.exe", "en_US.UTF-8")):
+    for folder, program, lang, codepage in (("ソフト表", "aソ.exe", "ja_JP.UTF-8", 932),
+                                            ("Café", "kirelo.exe", "en_US.UTF-8", 1252),
+                                            ("Über à", "kirelo.exe", "en_US.UTF-8", 1252)):
         run = ctx.run("call 0 none expect int 3\nquit\n", folder_name=folder, program_name=program, lang=lang,
-                      timeout=30)
+                      timeout=60)
+        check(f"codepage {codepage}" in run.texts(), f"{folder}: ran with code page {codepage}: {run.texts()[:3]}")
         check_clean(run)
         check("script begin SYSTEM.ARU" in run.texts(), f"{folder} ({lang}): SYSTEM.ARU found: {run.texts()}")
         check(harness.save_file("KIRESYS.SAV") is not None, f"{folder} ({lang}): system data saved")
@@ -428,15 +430,137 @@ def documents_folder_outside_the_code_page(ctx):
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(documents)
     key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
-    with harness.RegistryValue(key, "Personal", harness.windows_path(documents),
-                               previous=("REG_EXPAND_SZ", r"%USERPROFILE%\Documents")):
+    with harness.RegistryValue(key, "Personal", harness.windows_path(documents)):
         run = ctx.run("call 0 none expect int 3\nquit\n")
     check_clean(run)
     folder = os.path.join(documents, "Tessaline", "Kirelo")
+    check(os.path.isdir(folder), f"the save folder {folder} was made")
     check_equal(sorted(os.listdir(folder)), ["KIRELO.ID", "KIRESUB.SAV", "KIRESYS.SAV"], "files in " + folder)
     check_equal(open(os.path.join(folder, "KIRELO.ID"), "rb").read(), settings_bytes(40030, 40010, 40020, 16),
                 "settings")
     shutil.rmtree(root, ignore_errors=True)
+
+
+# --- save slots, thumbnails and labels -----------------------------------------------
+
+SLOT_VARIABLES = 5120  # variables 4352 .. 9471
+
+
+def slot_values(**set_values):
+    """The stand-in's slot variables: 0 except those given as v<index>=value."""
+    values = [0] * SLOT_VARIABLES
+    for name, value in set_values.items():
+        values[int(name[1:]) - 4352] = value
+    return values
+
+
+def expected_label(name, month, week):
+    """The label of a slot file as its write time gives it, in local time."""
+    import time
+    t = time.localtime(os.path.getmtime(os.path.join(harness.save_folder(), name)))
+    mark = "*" if month > 100 else " "
+    shown = month - 100 if month > 100 else month
+    return f"{shown:2d}月{week:2d}週{mark} {t.tm_year:02d}/{t.tm_mon:02d}/{t.tm_mday:02d} {t.tm_hour:02d}:{t.tm_min:02d}"
+
+
+@scenario
+def save_slot_from_the_menu(ctx):
+    run = ctx.run('setvar 4352 int 103\nsetvar 4353 int 2\nsetvar 9471 str "終わり"\nsend 40207\n'
+                  "menu 40107\nmenu 40106\nmenu 40108\ncall 12 int 7\ncall 11 int 7\ncall 14 int 0 expect int 7\n"
+                  "quit\n")
+    check_clean(run)
+    saved = harness.save_file("KIRE0007.SAV")
+    seed, month, week, packed = savefmt.read_slot_file(saved)
+    check_equal((month, week), (103, 2), "month and week in the header")
+    check_equal(packed, savefmt.pack(slot_values(v4352=103, v4353=2, v9471="終わり")), "variables 4352-9471")
+    check_equal(len(saved), 16 + len(packed), "slot file size")
+    check(seed != 0, "scrambled")
+    picture = harness.save_file("KIRE0007.BMP")
+    check_equal(len(picture), 48054, "thumbnail size")
+    check_equal(struct.unpack("<ii", picture[18:26]), (160, 100), "width and height in the header")
+    check_equal(picture[:2], b"BM", "a bitmap file")
+    check(picture[54:] == savefmt.thumbnail_pixels(), "every thumbnail pixel is its screen pixel")
+    label = expected_label("KIRE0007.SAV", 103, 2)
+    texts = run.texts()
+    check(f'menu 40107 "{label}" checked=0 grayed=0' in texts, f"the load item shows {label!r}: {texts}")
+    for item in (40106, 40108):
+        check(f'menu {item} "{PLACEHOLDER}" checked=0 grayed=0' in texts, f"item {item} keeps its text")
+    check(f'host 12 int 7 -> str "{label}"' in texts, "host function 12 gives the label")
+    path = [t for t in texts if t.startswith("host 11 ")]
+    check(len(path) == 1 and path[0].startswith('host 11 int 7 -> str "C:\\users\\') and
+          path[0].endswith('\\Documents\\Tessaline\\Kirelo\\KIRE0007.BMP"'), f"host function 11: {path}")
+    saves = run.calls()[len(BRINGUP):]
+    check_equal(saves[:4], ["ARU_Suspend", "ARU_GetExternalVariables 4352 5120 1", "ARU_GetScreenSnapshot 1",
+                            "ARU_Resume"], "the engine suspended for the save")
+
+
+RESTART = ["ARU_StopScript"] + ARCHIVES + ["ARU_StartScript SYSTEM.ARU"]
+
+
+@scenario
+def load_slot_round_trip(ctx):
+    # The first run saves slot 3, changes its variables and loads the slot from the menu;
+    # the restarted script pulls the slot in with host function 1.
+    run = ctx.run("ifvar 100 int 1 goto second\nsetvar 100 int 1\n"
+                  'setvar 4352 int 4\nsetvar 4353 int 1\nsetvar 5000 str "保存"\nsetvar 9471 int -9\n'
+                  "call 10 int 3 expect int 0\n"
+                  "setvar 4352 int 0\nsetvar 5000 int 0\nsetvar 9471 int 0\n"
+                  "send 40104\nlog slot 4 never saved\ncall 1 none expect int -1\n"
+                  "log A\npost 40103\nwait var 100 int 2\n"
+                  "label second\nsetvar 100 int 2\nlog B\ncall 1 none expect int 0\n"
+                  'checkvar 4352 int 4\ncheckvar 5000 str "保存"\ncheckvar 9471 int -9\n'
+                  "call 14 int 1 expect int 3\ncall 1 none expect int -1\nquit\n")
+    check_clean(run)
+    texts = run.texts()
+    check("log slot 4 never saved" in texts, "a never-saved slot changed nothing")
+    check_equal([t for t in run.between("log A", "log B") if t.startswith("call ")],
+                ["call " + c for c in RESTART], "the load restarts the script")
+    after = texts[texts.index("log B"):]
+    check_equal([t for t in after if t.startswith("call ARU_SetExternalVariables")][:1],
+                [f"call ARU_SetExternalVariables 4352 5120 {len(harness.save_file('KIRE0003.SAV')) - 16} 0"],
+                "the slot's variables handed to the engine")
+
+
+@scenario
+def autosaves_rotate_and_load_by_position(ctx):
+    # 1005 is older than 1002. The script's two autosaves go to 1000 and 1001 (the lowest
+    # numbers without a file); then menu position 0 (command 40550) loads the oldest,
+    # 1005, and the script's request for position 1 (host function 13) loads 1002.
+    older = savefmt.pack(slot_values(v4352=5, v4353=5, v4400=1005))
+    newer = savefmt.pack(slot_values(v4352=2, v4353=2, v4400=1002))
+    files = {"KIRE1005.SAV": savefmt.slot_file(older), "KIRE1002.SAV": savefmt.slot_file(newer, seed=0)}
+    script = ("ifvar 100 int 2 goto third\nifvar 100 int 1 goto second\nsetvar 100 int 1\n"
+              "call 10 int -1 expect int 0\ncall 10 int -1 expect int 0\n"
+              "post 40550\nwait var 100 int 2\n"
+              "label second\nsetvar 100 int 2\ncall 1 none expect int 0\ncheckvar 4400 int 1005\n"
+              "call 14 int 1 expect int 1005\ncall 13 int 1001\nwait var 100 int 3\n"
+              "label third\nsetvar 100 int 3\ncall 1 none expect int 0\ncheckvar 4400 int 1002\nquit\n")
+    run = ctx.run(script, save_files=files, save_times={"KIRE1005.SAV": 1_600_000_000, "KIRE1002.SAV": 1_700_000_000})
+    check_clean(run)
+    for name in ("KIRE1000.SAV", "KIRE1001.SAV"):
+        check(harness.save_file(name) is not None, f"an autosave went to {name}")
+    check_equal(sorted(n for n in os.listdir(harness.save_folder()) if n.endswith(".SAV") and n.startswith("KIRE1")),
+                ["KIRE1000.SAV", "KIRE1001.SAV", "KIRE1002.SAV", "KIRE1005.SAV"], "autosave files")
+    check_equal([t for t in run.texts() if t.startswith("call ARU_StartScript")], ["call ARU_StartScript SYSTEM.ARU"] * 3,
+                "two loads")
+
+
+@scenario
+def menu_save_that_cannot_be_written(ctx):
+    # A folder where KIRE0007.SAV cannot be replaced: the player is told, the old files stay.
+    old_save, old_picture = savefmt.slot_file(savefmt.pack(slot_values(v4352=1, v4353=1))), b"BM old"
+    run = ctx.run('post 40207\nanswer "エラー" ok\nlog told\ncall 12 int 7\nquit\n',
+                  save_files={"KIRE0007.SAV": old_save, "KIRE0007.BMP": old_picture},
+                  save_dirs=["KIRE0007.SAV.tmp"])
+    check_clean(run)
+    check("box エラー: セーブデータを保存できませんでした" in run.texts(), "the player was told")
+    check_equal(harness.save_file("KIRE0007.SAV"), old_save, "the old save")
+    check_equal(harness.save_file("KIRE0007.BMP"), old_picture, "the old picture")
+    label = expected_label("KIRE0007.SAV", 1, 1)
+    check(f'host 12 int 7 -> str "{label}"' in run.texts(), "the old save's label stays")
+    texts = run.texts()
+    check(texts.index("call ARU_Resume") < texts.index("box エラー: セーブデータを保存できませんでした"),
+          "the engine runs again before the box")
 
 
 class Context:

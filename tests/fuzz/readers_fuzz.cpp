@@ -10,6 +10,7 @@
 #include "engine/packed.h"
 #include "save/save_path.h"
 #include "save/settings_codec.h"
+#include "save/slot_codec.h"
 #include "save/system_data_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -18,6 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   DecodeSystemFile(file.data(), file.size());
   file.assign(data, data + size);
   DecodeSubFile(file.data(), file.size());
+  // A slot file as loaded, and its header as the labels read it.
+  file.assign(data, data + size);
+  DecodeSlotFile(file.data(), file.size());
+  if (size >= SlotHeaderSize) {
+    SlotHeader header = DecodeSlotHeader(data);
+    char label[SlotLabelSize];
+    FormatSlotLabel(header.month, header.week, {int(data[0]) * 200, data[1], data[2], data[3], data[4]}, label);
+  }
+  static std::vector<uint8_t> thumbnail(ThumbnailFileSize);
+  MakeThumbnail(file.data(), file.size(), thumbnail.data());
 
   char take[TakeBufferSize], variable[VariableStringBufferSize];
   ValueBlockText(data, size, take, sizeof take);

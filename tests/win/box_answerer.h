@@ -4,12 +4,15 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
 class BoxAnswerer {
  public:
-  BoxAnswerer(const wchar_t *caption, int button) : caption_(caption), button_(button) {
+  // onFound runs on the answering thread once the box is there, before it is answered.
+  BoxAnswerer(const wchar_t *caption, int button, std::function<void()> onFound = nullptr)
+      : caption_(caption), button_(button), onFound_(onFound) {
     thread_ = std::thread([this] { Answer(); });
   }
   ~BoxAnswerer() { Join(); }
@@ -46,11 +49,13 @@ class BoxAnswerer {
     wchar_t buffer[1024] = L"";
     GetWindowTextW(GetDlgItem(box_, 0xFFFF), buffer, 1024);
     text = buffer;
+    if (onFound_) onFound_();
     PostMessageW(box_, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), LPARAM(GetDlgItem(box_, button_)));
   }
   std::wstring caption_;
   int button_;
   HWND box_ = nullptr;
   std::atomic<bool> stop_{false};
+  std::function<void()> onFound_;
   std::thread thread_;
 };

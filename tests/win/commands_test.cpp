@@ -159,31 +159,23 @@ TEST_F(Commands, QuietCommandsDoNothing) {
   EXPECT_EQ(ScreenMode, 40030);
 }
 
-namespace {
-
-// The state flags of an entry of the load menu (the count of its items in the high
-// byte left out): MF_POPUP with MF_GRAYED and MF_DISABLED as they were set.
-UINT LoadEntryState(int position) {
-  return GetMenuState(GetSubMenu(MainMenu, 1), UINT(position), MF_BYPOSITION) & 0xFF;
-}
-
-const UINT Enabled = MF_POPUP, Greyed = MF_POPUP | MF_GRAYED | MF_DISABLED;
-
-}  // namespace
+using fake::LoadMenuEntryState;
+using fake::EntryEnabled;
+using fake::EntryGreyed;
 
 TEST_F(Commands, CheckMarksAndEnablingRule) {
   MenuPos1Enabled = 0;
   MenuPos0Enabled = 1;
   SetCheckMarks(ScreenModeGroup, 40031);
   EXPECT_EQ(GetMenuState(MainMenu, 40031, MF_BYCOMMAND), UINT(MF_CHECKED));
-  EXPECT_EQ(LoadEntryState(1), Greyed);
-  EXPECT_EQ(LoadEntryState(0), Enabled);
+  EXPECT_EQ(LoadMenuEntryState(1), EntryGreyed);
+  EXPECT_EQ(LoadMenuEntryState(0), EntryEnabled);
   MenuPos1Enabled = 1;
   MenuPos0Enabled = 0;
   SetCheckMarks(ScreenModeGroup, 40030);  // 40030 is not in the menu: passed over
   EXPECT_EQ(GetMenuState(MainMenu, 40031, MF_BYCOMMAND), UINT(MF_UNCHECKED));
-  EXPECT_EQ(LoadEntryState(1), Enabled);
-  EXPECT_EQ(LoadEntryState(0), Greyed);
+  EXPECT_EQ(LoadMenuEntryState(1), EntryEnabled);
+  EXPECT_EQ(LoadMenuEntryState(0), EntryGreyed);
   MenuPos0Enabled = 1;
 }
 
@@ -193,7 +185,7 @@ TEST_F(Commands, CheckMarksLeaveADetachedBarDetached) {
   MenuPos0Enabled = 0;
   HandleCommand(main.window, 40011, 0);
   EXPECT_EQ(GetMenu(main.window), nullptr);
-  EXPECT_EQ(LoadEntryState(0), Enabled);  // the rule waits for the bar to come back
+  EXPECT_EQ(LoadMenuEntryState(0), EntryEnabled);  // the rule waits for the bar to come back
   MenuBarShown = 1;
   MenuPos0Enabled = 1;
 }

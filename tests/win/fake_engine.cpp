@@ -5,6 +5,7 @@
 
 #include "app/host_state.h"
 #include "res/resource.h"
+#include "save/slots.h"
 
 namespace fake {
 
@@ -15,6 +16,8 @@ DWORD reportedSize;
 std::vector<std::vector<BYTE>> setBlocks;
 HLOCAL lastHandedOut;
 HostFunction registered[256];
+std::vector<BYTE> snapshot;
+LONG pendingAtStart;
 std::function<void(const Command &)> onCommand;
 
 namespace {
@@ -49,14 +52,22 @@ HLOCAL ARU_CALL GetExternalVariables(int first, int count, DWORD *size, int flag
   return block;
 }
 
-HLOCAL ARU_CALL GetScreenSnapshot(const BYTE *, DWORD *, int flag) {
-  Record("ARU_GetScreenSnapshot %d", flag);
-  return nullptr;
+HLOCAL ARU_CALL GetScreenSnapshot(const BYTE *key, DWORD *, int flag) {
+  static const BYTE expectedKey[16] = {0x96, 0x77, 0xD6, 0xBD, 0xCB, 0xEB, 0xBD, 0xAB};
+  Record("ARU_GetScreenSnapshot %d%s", flag, memcmp(key, expectedKey, 16) == 0 ? "" : " (another key)");
+  if (snapshot.empty()) return nullptr;
+  HLOCAL block = LocalAlloc(LMEM_MOVEABLE, snapshot.size());
+  memcpy(LocalLock(block), snapshot.data(), snapshot.size());
+  LocalUnlock(block);
+  return block;
 }
 void ARU_CALL Suspend() { Record("ARU_Suspend"); }
 void ARU_CALL Resume() { Record("ARU_Resume"); }
 void ARU_CALL StopScript() { Record("ARU_StopScript"); }
-void ARU_CALL StartScript(const char *name) { Record("ARU_StartScript %s", name); }
+void ARU_CALL StartScript(const char *name) {
+  Record("ARU_StartScript %s", name);
+  pendingAtStart = PendingSlot;
+}
 void ARU_CALL ChangeDisplayStatus(DWORD s) { Record("ARU_ChangeDisplayStatus 0x%lX", (unsigned long)s); }
 void ARU_CALL ChangeSoundStatus(DWORD s) { Record("ARU_ChangeSoundStatus 0x%08lX", (unsigned long)s); }
 void ARU_CALL GetDLLVersion(BYTE *record) {
@@ -94,6 +105,7 @@ void Install() {
   setBlocks.clear();
   for (HostFunction &f : registered) f = nullptr;
   variablesBlock.clear();
+  snapshot.clear();
   variablesNull = false;
   reportedSize = DWORD(-1);
   EngineApi.ARU_SetExternalVariables = SetExternalVariables;
@@ -115,14 +127,14 @@ void Install() {
 }
 
 MainWindowStandIn::MainWindowStandIn() {
-  static bool registered = false;
-  if (!registered) {
+  static bool classRegistered = false;
+  if (!classRegistered) {
     WNDCLASSW wc = {};
     wc.lpfnWndProc = RecorderProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"FakeMainWindow";
     RegisterClassW(&wc);
-    registered = true;
+    classRegistered = true;
   }
   window = CreateWindowExW(0, L"FakeMainWindow", L"fake", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
                            LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDM_MAINMENU)),
@@ -145,6 +157,10 @@ std::vector<Command> MainWindowStandIn::Drain() {
   std::vector<Command> out;
   out.swap(received);
   return out;
+}
+
+UINT LoadMenuEntryState(int position) {
+  return GetMenuState(GetSubMenu(MainMenu, 1), UINT(position), MF_BYPOSITION) & 0xFF;
 }
 
 }  // namespace fake

@@ -18,6 +18,8 @@ extern DWORD reportedSize;                 // the size reported; -1: the real on
 extern std::vector<std::vector<BYTE>> setBlocks;
 extern HLOCAL lastHandedOut;               // the last block ARU_GetExternalVariables gave
 extern HostFunction registered[256];       // the function registered under each index
+extern std::vector<BYTE> snapshot;         // what ARU_GetScreenSnapshot hands out; empty: none
+extern LONG pendingAtStart;                // PendingSlot when ARU_StartScript was called
 
 // Fills EngineApi with the fakes and clears the records.
 void Install();
@@ -42,5 +44,10 @@ class MainWindowStandIn {
   std::vector<Command> Drain();
   HWND window;
 };
+
+// The state flags of entry position of the load menu (popup 1 of MainMenu), the count
+// of its items in the high byte left out: MF_POPUP with MF_GRAYED and MF_DISABLED as set.
+UINT LoadMenuEntryState(int position);
+const UINT EntryEnabled = MF_POPUP, EntryGreyed = MF_POPUP | MF_GRAYED | MF_DISABLED;
 
 }  // namespace fake

@@ -44,10 +44,6 @@ std::vector<std::pair<WPARAM, LPARAM>> Commands(fake::MainWindowStandIn &main) {
 
 using Posted = std::vector<std::pair<WPARAM, LPARAM>>;
 
-bool Greyed(HMENU menu, int popup, int position) {
-  return GetMenuState(GetSubMenu(menu, popup), UINT(position), MF_BYPOSITION) & MF_GRAYED;
-}
-
 }  // namespace
 
 TEST(HostFunctions, RegisteredInTheirOrder) {
@@ -88,16 +84,18 @@ TEST(HostFunctions, DisableMenuPos0) {
   fake::MainWindowStandIn main;
   EXPECT_EQ(Call(HostDisableMenuPos0, 1), "none");
   EXPECT_EQ(MenuPos0Enabled, 0);
-  EXPECT_TRUE(Greyed(MainMenu, 1, 0));
+  EXPECT_EQ(fake::LoadMenuEntryState(0), fake::EntryGreyed);
+  EXPECT_EQ(fake::LoadMenuEntryState(1), fake::EntryEnabled);
   Call(HostDisableMenuPos0, 0);
   EXPECT_EQ(MenuPos0Enabled, 1);
-  EXPECT_FALSE(Greyed(MainMenu, 1, 0));
+  EXPECT_EQ(fake::LoadMenuEntryState(0), fake::EntryEnabled);
   // Bar hidden: only the flag changes.
   MenuBarShown = 0;
   Call(HostDisableMenuPos0, 7);
   EXPECT_EQ(MenuPos0Enabled, 0);
-  EXPECT_FALSE(Greyed(MainMenu, 1, 0));
-  EXPECT_FALSE(Greyed(MainMenu, 1, 1));
+  EXPECT_EQ(fake::LoadMenuEntryState(0), fake::EntryEnabled);
+  EXPECT_EQ(fake::LoadMenuEntryState(1), fake::EntryEnabled);
+  MenuBarShown = 1;
   EXPECT_TRUE(Commands(main).empty());
 }
 
