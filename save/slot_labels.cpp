@@ -28,10 +28,11 @@ struct SlotScan {
   SlotHeader header = {};
 };
 
-// The scan of each file, with the listing's time and size it belongs to.
+// The scan of each file, with the listing's times and size it belongs to. A file
+// replaced as a whole (by a save, or a copy from elsewhere) has a new creation time.
 struct CachedScan {
   bool valid = false;
-  uint64_t time = 0, size = 0;
+  uint64_t created = 0, time = 0, size = 0;
   SlotScan scan;
 };
 CachedScan Cache[SlotFileCount];
@@ -39,7 +40,7 @@ CachedScan Cache[SlotFileCount];
 // A file as the folder listing shows it.
 struct ListedFile {
   bool present = false;
-  uint64_t time = 0, size = 0;
+  uint64_t created = 0, time = 0, size = 0;
 };
 
 int CacheIndex(int fileNumber) { return fileNumber < 1000 ? fileNumber : ManualSlotCount + fileNumber - 1000; }
@@ -81,34 +82,42 @@ int SlotNumberOfName(const wchar_t *name) {
   return (n < ManualSlotCount || (n >= 1000 && n < 1000 + AutosaveSlotCount)) ? n : -1;
 }
 
-// One listing of the folder gives every slot file's time and size.
-void ListSlotFiles(ListedFile listed[SlotFileCount]) {
+// One listing of the folder gives every slot file's times and size. False when the
+// folder could not be listed (other than for having no such file).
+bool ListSlotFiles(ListedFile listed[SlotFileCount]) {
   wchar_t pattern[SavePathSize];
-  if (!SavePath("KIRE*.SAV", pattern)) return;
+  if (!SavePath("KIRE*.SAV", pattern)) return false;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileExW(pattern, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  }
   do {
     int n = SlotNumberOfName(found.cFileName);
     if (n < 0 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     ListedFile &f = listed[CacheIndex(n)];
     f.present = true;
+    f.created = Time64(found.ftCreationTime);
     f.time = Time64(found.ftLastWriteTime);
     f.size = uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
   } while (FindNextFileW(search, &found));
   FindClose(search);
+  return true;
 }
 
-// The scan of a listed file: from the cache while its time and size are unchanged.
+// The scan of a listed file: from the cache while its times and size are unchanged.
 SlotScan CachedScanOf(int fileNumber, const ListedFile &listed) {
   CachedScan &cached = Cache[CacheIndex(fileNumber)];
   if (!listed.present) {
     cached.valid = false;
     return SlotScan();
   }
-  if (!cached.valid || cached.time != listed.time || cached.size != listed.size) {
+  if (!cached.valid || cached.created != listed.created || cached.time != listed.time ||
+      cached.size != listed.size) {
     cached.scan = ScanSlotFile(fileNumber);
     cached.valid = cached.scan.opened;
+    cached.created = listed.created;
     cached.time = listed.time;
     cached.size = listed.size;
   }
@@ -156,7 +165,8 @@ void SortAutosaveTable() {
 
 void Rebuild(int autosaves, bool fromListing) {
   ListedFile listed[SlotFileCount];
-  if (fromListing) ListSlotFiles(listed);
+  // A folder that cannot be listed is read file by file, as if nothing were known.
+  if (fromListing && !ListSlotFiles(listed)) fromListing = false;
   int count = autosaves ? AutosaveSlotCount : ManualSlotCount;
   SlotRecord *table = autosaves ? AutosaveSlots : ManualSlots;
   uint64_t newestTime = 0;

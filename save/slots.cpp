@@ -97,6 +97,10 @@ void RequestSlotLoad(int number, int byPosition) {
 SaveResult SaveSlot(int fileNumber, int fromMenu) {
   if (!ScriptRunning) return SaveIgnored;
   AcquireSpinLock(&SaveLock);
+  if (!ScriptRunning) {  // a save that held the lock before us is not over yet
+    ReleaseSpinLock(&SaveLock);
+    return SaveIgnored;
+  }
   if (!ScriptStarted || !IsSlotNumber(fileNumber)) {
     ReleaseSpinLock(&SaveLock);
     EngineApi.ARU_Resume();
@@ -107,8 +111,8 @@ SaveResult SaveSlot(int fileNumber, int fromMenu) {
   EngineApi.ARU_Suspend();
   bool written = WriteSlotFile(fileNumber, fromMenu);
   if (written) WriteSlotPicture(fileNumber, fromMenu);
-  ForgetSlotFile(fileNumber);
   AcquireSpinLock(&SlotTableLock);
+  ForgetSlotFile(fileNumber);
   RefreshSlotLabels(0);
   RefreshSlotLabels(1);
   ReleaseSpinLock(&SlotTableLock);

@@ -104,6 +104,10 @@ class Slots : public ::testing::Test {
     ScriptRunning = ScriptStarted = 1;
     PendingSlot = LastLoadedSlot = -1;
     SystemDataRequested = 0;
+    // The resource has no save items; the labels go to them too where a menu has them.
+    HMENU save = CreatePopupMenu();
+    for (UINT i = 40200; i < 40250; ++i) AppendMenuW(save, MF_STRING, i, Template);
+    AppendMenuW(MainMenu, MF_POPUP, UINT_PTR(save), L"save");
     ForgetSlotFile(-1);
     BuildAllSlotLabels();
   }
@@ -160,7 +164,10 @@ TEST_F(Slots, SaveFromTheMenu) {
   FileTimeToSystemTime(&local, &t);
   wchar_t label[64];
   swprintf(label, 64, L" 3月 2週* %04d/%02d/%02d %02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(MenuText(40100 + UINT(i)), i == 7 ? label : Template) << i;
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(MenuText(40100 + UINT(i)), i == 7 ? label : Template) << i;
+    EXPECT_EQ(MenuText(40200 + UINT(i)), i == 7 ? label : Template) << i;
+  }
   EXPECT_EQ(WideFromCp932(SlotLabelOf(7).c_str()), label);
   EXPECT_EQ(NewestManualSlot, 7);
 }
@@ -374,6 +381,7 @@ TEST_F(Slots, LabelsFromTheFiles) {
     Rebuild();
     EXPECT_EQ(Call(HostGetSlotLabel, 11), std::string("str ") + c.label) << c.label;
     EXPECT_EQ(MenuText(40111), WideFromCp932(c.label)) << c.label;
+    EXPECT_EQ(MenuText(40211), WideFromCp932(c.label)) << c.label;
     EXPECT_EQ(ManualSlots[11].used, 1);
   }
   // A file shorter than its header is no save, but it has a time.
@@ -382,6 +390,7 @@ TEST_F(Slots, LabelsFromTheFiles) {
   Rebuild();
   EXPECT_EQ(Call(HostGetSlotLabel, 11), "none");
   EXPECT_EQ(MenuText(40111), Template);
+  EXPECT_EQ(MenuText(40211), Template);
   EXPECT_EQ(NewestManualSlot, 11);
   // A file that is gone takes its items back to the template text.
   folder.Remove("KIRE0011.SAV");
@@ -413,12 +422,12 @@ TEST_F(Slots, AutosavesRotate) {
     EXPECT_FALSE(folder.Exists(SlotName(1001 + k).c_str())) << k;
   }
   // All twenty, 1007 the oldest: it is the one overwritten, and shown first.
-  for (int k = 0; k < 20; ++k) Store(1000 + k, 4, k, FileTimeOf(2026, 2, 1, k == 7 ? 0 : 1 + k, 0));
+  for (int k = 0; k < 20; ++k) Store(1000 + k, 4, k, FileTimeOf(2020, 2, 1, k == 7 ? 0 : 1 + k, 0));
   Rebuild();
   EXPECT_EQ(NextAutosavePosition, 0);
   EXPECT_EQ(AutosaveSlots[0].fileNumber, 1007);
   EXPECT_EQ(AutosaveOrder[0], 7);
-  EXPECT_EQ(MenuText(40550), WideFromCp932(" 4月 7週  2026/02/01 09:00"));
+  EXPECT_EQ(MenuText(40550), WideFromCp932(" 4月 7週  2020/02/01 09:00"));
   Bytes before1007 = folder.Read("KIRE1007.SAV"), before1008 = folder.Read("KIRE1008.SAV");
   fake::variablesBlock = Packed({9, 9});
   EXPECT_EQ(Call(HostSaveSlot, -1), "int 0");
@@ -447,6 +456,7 @@ TEST_F(Slots, RebuildFromTheListingAgreesWithOpeningEveryFile) {
     t.newest = NewestManualSlot;
     t.next = NextAutosavePosition;
     for (UINT i = 40100; i < 40150; ++i) t.texts.push_back(MenuText(i));
+    for (UINT i = 40200; i < 40250; ++i) t.texts.push_back(MenuText(i));
     for (UINT i = 40550; i < 40570; ++i) t.texts.push_back(MenuText(i));
     return t;
   };
@@ -475,7 +485,7 @@ TEST_F(Slots, RebuildFromTheListingAgreesWithOpeningEveryFile) {
   folder.Write("kire0020.sav", folder.Read("KIRE0012.SAV"));
   folder.Write("KIRE0021.SAV.tmp", folder.Read("KIRE0012.SAV"));
   both("a directory, a lower-case name, a leftover temporary file");
-  for (int k = 0; k < 20; ++k) Store(1000 + k, 4, k, FileTimeOf(2026, 2, 1, 3, 0));
+  for (int k = 0; k < 20; ++k) Store(1000 + k, 4, k, FileTimeOf(2020, 2, 1, 3, 0));
   both("twenty autosaves at one time");
   RemoveDirectoryW(folder.File("KIRE0005.SAV").c_str());
   folder.Remove("KIRE0021.SAV.tmp");
