@@ -3,19 +3,16 @@
 #include <cstring>
 
 #include "app/host_state.h"
-#include "app/main_window.h"
 #include "app/name_entry.h"
 #include "app/ui_text.h"
 #include "display/display.h"
+#include "display/window_frame.h"
 #include "engine/engine_api.h"
 #include "movie/movie.h"
 #include "save/settings.h"
 #include "save/slots.h"
 
 namespace {
-
-const UINT MenuEnabled = MF_BYPOSITION | MF_ENABLED;                // 0x400
-const UINT MenuGreyed = MF_BYPOSITION | MF_GRAYED | MF_DISABLED;    // 0x403
 
 void OnMusic(int command) {
   if (!ScriptRunning) return;
@@ -41,12 +38,13 @@ void OnVoice(int command) {
     SoundStatus &= ~DWORD(4);
 }
 
-LRESULT OnScreenMode() {
+LRESULT OnScreenMode(HWND window) {
   int next = (ScreenMode == CMD_FULLSCREEN) ? CMD_WINDOWED : CMD_FULLSCREEN;
   ScreenMode = next;
   SetCheckMarks(ScreenModeGroup, ScreenMode);
   WriteSetting("ScreenMode", ScreenMode);
-  return SwitchScreenMode(next);
+  if (!SwitchScreenMode(next, window)) KeepWindowMode();
+  return 0;
 }
 
 void OnReturnToTitle(HWND window, LPARAM lParam) {
@@ -79,6 +77,12 @@ bool InRange(WPARAM command, int first, int last) { return command >= WPARAM(fir
 
 }  // namespace
 
+void KeepWindowMode() {
+  ScreenMode = CMD_WINDOWED;
+  SetCheckMarks(ScreenModeGroup, ScreenMode);
+  WriteSetting("ScreenMode", ScreenMode);
+}
+
 void SetCheckMarks(const int *group, int current) {
   for (; *group; ++group)
     CheckMenuItem(MainMenu, UINT(*group), MF_BYCOMMAND | (*group == current ? MF_CHECKED : MF_UNCHECKED));
@@ -86,12 +90,6 @@ void SetCheckMarks(const int *group, int current) {
     SetMenu(MainWindow, MainMenu);
     ApplyMenuEnabling();
   }
-}
-
-void ApplyMenuEnabling() {
-  HMENU load = GetSubMenu(MainMenu, 1);
-  EnableMenuItem(load, 1, MenuPos1Enabled ? MenuEnabled : MenuGreyed);
-  EnableMenuItem(load, 0, MenuPos0Enabled ? MenuEnabled : MenuGreyed);
 }
 
 LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
@@ -109,7 +107,7 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
       OnVoice(int(wParam));
       return 0;
     case CMD_FULLSCREEN:
-      return OnScreenMode();
+      return OnScreenMode(window);
     case CMD_TITLE:
       OnReturnToTitle(window, lParam);
       return 0;

@@ -10,5 +10,5 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam);
 // then redraws the bar and applies the enabling rule when the bar is shown.
 void SetCheckMarks(const int *group, int current);
 
-// Enables or greys entries 1 and 0 of the second top-level menu from the two flags.
-void ApplyMenuEnabling();
+// Full screen could not be entered: window mode in memory, check marks and settings.
+void KeepWindowMode();

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "app/commands.h"
-#include "app/framing_math.h"
 #include "app/host_state.h"
 #include "app/ui_text.h"
 #include "display/display.h"
+#include "display/window_frame.h"
 #include "engine/engine_api.h"
 #include "engine/host_functions.h"
 #include "movie/movie.h"
@@ -17,10 +17,6 @@
 #include "save/system_data.h"
 
 namespace {
-
-const DWORD WindowedStyle = 0x00CB0000;  // caption, system menu, minimise, maximise
-const int ClientWidth = 640, ClientHeight = 480;
-const DWORD DisplayChangedInWindow = 0x1000;
 
 void SendToEngine(UINT message, WPARAM wParam, LPARAM lParam) {
   if (EngineWindow) SendMessageW(EngineWindow, message, wParam, lParam);
@@ -54,7 +50,7 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
   RegisterHostFunctions();
   MovieSetup(window, Instance, EngineWindow, 128, 129, 130);
   EngineApi.ARU_ChangeSoundStatus(SoundStatus);
-  if (ScreenMode == CMD_FULLSCREEN) SwitchScreenMode(CMD_FULLSCREEN);
+  if (ScreenMode == CMD_FULLSCREEN && !SwitchScreenMode(CMD_FULLSCREEN, window)) KeepWindowMode();
 
   ScriptStarted = 1;
   EngineApi.ARU_StartScript(StartScriptName);
@@ -85,23 +81,6 @@ void CloseInputMethodStatus(HWND window) {
 }
 
 }  // namespace
-
-int FrameWidth(int clientWidth) {
-  return FrameWidthFor(clientWidth, GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CXBORDER));
-}
-
-int FrameHeight(int clientHeight) {
-  return FrameHeightFor(clientHeight, GetSystemMetrics(SM_CYMENUSIZE), GetSystemMetrics(SM_CYSIZE),
-                        GetSystemMetrics(SM_CYEDGE), GetSystemMetrics(SM_CYBORDER));
-}
-
-void FrameAsWindow(HWND window, HWND insertAfter) {
-  int width = FrameWidth(ClientWidth), height = FrameHeight(ClientHeight);
-  int x = CentreOffset(GetSystemMetrics(SM_CXFULLSCREEN), width);
-  int y = CentreOffset(GetSystemMetrics(SM_CYFULLSCREEN), height);
-  SetWindowLongW(window, GWL_STYLE, LONG(WindowedStyle));
-  SetWindowPos(window, insertAfter, x, y, width, height, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
-}
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -145,10 +124,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       if (ScreenMode == CMD_WINDOWED) OnDisplayChange(window);
       break;
     case WM_SYSKEYDOWN:
-      if (ScreenMode == CMD_FULLSCREEN && wParam == VK_MENU) FullScreenMenuBar(window, message);
+      if (ScreenMode == CMD_FULLSCREEN && wParam == VK_MENU) OnFullScreenAltKey(window);
       break;
     case WM_MOUSEMOVE:
-      if (ScreenMode == CMD_FULLSCREEN) FullScreenMenuBar(window, message);
+      if (ScreenMode == CMD_FULLSCREEN) OnFullScreenPointer(window);
       break;
     case WM_MOUSEWHEEL:
       SendToEngine(WM_MOUSEWHEEL, wParam, lParam);

@@ -27,7 +27,7 @@ target_link_libraries(ARU_partial PRIVATE user32 gdi32)
 add_library(kirelo_host STATIC
   app/colour_depth.cpp app/commands.cpp app/host_state.cpp app/main_window.cpp
   app/name_entry.cpp app/ui_text.cpp
-  display/display.cpp
+  display/display.cpp display/window_frame.cpp
   engine/engine_api.cpp engine/host_functions.cpp engine/values.cpp engine/wide_text.cpp
   movie/movie.cpp
   save/file_io.cpp save/save_folder.cpp save/settings.cpp save/slot_labels.cpp
@@ -39,6 +39,9 @@ add_executable(kirelo WIN32 app/main.cpp res/kirelo.rc)
 target_link_libraries(kirelo PRIVATE kirelo_host)
 set_source_files_properties(res/kirelo.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/res/resource.h;${CMAKE_SOURCE_DIR}/res/game.ico;${CMAKE_SOURCE_DIR}/res/kirelo.manifest")
+
+# A program that changes the display mode from a process of its own, for the scenarios.
+add_executable(setdisplay tests/tools/setdisplay.cpp)
 
 # GoogleTest from the sources Debian's googletest package installs.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)

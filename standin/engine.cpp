@@ -14,6 +14,7 @@ std::mutex varLock;
 StandinVar variables[AruVariableCount];
 HostFunction hostFunctions[256];
 HWND mainWindow, engineWindow;
+HMENU firstMenu;
 HMODULE selfModule;
 
 // One run of a script: its own stop flag, so that a stopped script can never be woken
@@ -85,6 +86,10 @@ LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_DESTROY:  // after the host's own shutdown: shows what it left the display in
+      Journal("msg WM_DESTROY");
+      JournalDisplayMode();
+      return 0;
     case WM_LBUTTONUP:
       InterlockedExchange(&clickPending, 1);
       return 0;
@@ -151,6 +156,10 @@ bool SetVariable(int index, const StandinVar &value) {
 }
 
 HWND StandinMainWindow() { return mainWindow; }
+HMENU StandinMainMenu() {
+  HMENU attached = GetMenu(mainWindow);
+  return attached ? attached : firstMenu;
+}
 HWND StandinEngineWindow() { return engineWindow; }
 HostFunction StandinHostFunction(int index) {
   return (index >= 0 && index < 256) ? hostFunctions[index] : nullptr;
@@ -187,6 +196,7 @@ ARU_EXPORT HWND ARU_CALL ARU_Initialize(HWND window, HINSTANCE instance, int par
   Journal("call ARU_Initialize %d %d", param1, param2);
   if (StandinSwitch("ARU_FAIL_INIT")) return nullptr;
   mainWindow = window;
+  firstMenu = GetMenu(window);
   WNDCLASSW wc = {};
   wc.lpfnWndProc = EngineWindowProc;
   wc.hInstance = selfModule;
@@ -200,6 +210,7 @@ ARU_EXPORT HWND ARU_CALL ARU_Initialize(HWND window, HINSTANCE instance, int par
 
 ARU_EXPORT void ARU_CALL ARU_Finalize(void) {
   Journal("call ARU_Finalize");
+  JournalDisplayMode();
   StopScriptThread();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -11,6 +12,7 @@ HANDLE journalFile = INVALID_HANDLE_VALUE;
 // Several processes (a second copy of the program, a program a script runs) write the
 // same journal: each line is appended under this lock, so none is lost or mixed.
 HANDLE journalMutex;
+std::map<std::string, int> lineCounts;  // texts journaled so far, for scripts that wait on them
 LARGE_INTEGER clockStart, clockFrequency;
 
 // The journal sits beside ARU.DLL unless ARU_JOURNAL names another file.
@@ -57,6 +59,7 @@ void Journal(const char *format, ...) {
   if (n >= int(sizeof line)) n = sizeof line - 1;
 
   EnterCriticalSection(&journalLock);
+  ++lineCounts[text];
   if (journalFile == INVALID_HANDLE_VALUE) {
     journalFile = CreateFileW(JournalPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -70,6 +73,25 @@ void Journal(const char *format, ...) {
     if (held) ReleaseMutex(journalMutex);
   }
   LeaveCriticalSection(&journalLock);
+}
+
+int JournalCount(const std::string &text) {
+  EnsureOpen();
+  EnterCriticalSection(&journalLock);
+  auto found = lineCounts.find(text);
+  int n = found == lineCounts.end() ? 0 : found->second;
+  LeaveCriticalSection(&journalLock);
+  return n;
+}
+
+void JournalDisplayMode() {
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof mode;
+  if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode))
+    Journal("display %lux%lu %lu @%lu", mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel,
+            mode.dmDisplayFrequency);
+  else
+    Journal("display unknown");
 }
 
 void JournalAtExit(const char *text) {

@@ -253,7 +253,7 @@ void DoAnswer(Script &s, const std::vector<std::string> &w) {
 }
 
 void DoMenu(Script &s, const std::vector<std::string> &w) {
-  HMENU menu = GetMenu(StandinMainWindow());
+  HMENU menu = StandinMainMenu();
   if (!menu) return Fail(s, "main window has no menu");
   UINT id = UINT(Number(w[1]));
   wchar_t text[256] = L"";
@@ -269,7 +269,7 @@ void DoMenu(Script &s, const std::vector<std::string> &w) {
 
 // menupos P [P2]: an entry of the menu bar or of one of its popups, by position.
 void DoMenuPos(Script &s, const std::vector<std::string> &w) {
-  HMENU menu = GetMenu(StandinMainWindow());
+  HMENU menu = StandinMainMenu();
   if (!menu) return Fail(s, "main window has no menu");
   int pos = int(Number(w[1]));
   if (w.size() > 2) {
@@ -290,6 +290,13 @@ void DoWait(Script &s, const std::vector<std::string> &w) {
     DWORD timeout = w.size() > 3 ? DWORD(Number(w[3])) : DefaultTimeout;
     if (!WaitFor(s, timeout, [&] { return (FindWindowByCaption(w[2]) == nullptr) == gone; }))
       Fail(s, "timed out waiting for " + w[1] + " \"" + w[2] + "\"");
+    return;
+  }
+  if (w[1] == "line") {  // wait line "TEXT" [COUNT] [MS]
+    int count = w.size() > 3 ? int(Number(w[3])) : 1;
+    DWORD timeout = w.size() > 4 ? DWORD(Number(w[4])) : DefaultTimeout;
+    if (!WaitFor(s, timeout, [&] { return JournalCount(w[2]) >= count; }))
+      Fail(s, "timed out waiting for the line \"" + w[2] + "\"");
     return;
   }
   if (w[1] == "ended") {
@@ -334,9 +341,11 @@ void DoWindow() {
   RECT r = {}, c = {};
   GetWindowRect(main, &r);
   GetClientRect(main, &c);
-  Journal("window iconic=%d visible=%d foreground=%d rect=%ld,%ld,%ld,%ld client=%ldx%ld style=0x%08lX",
-          IsIconic(main) ? 1 : 0, IsWindowVisible(main) ? 1 : 0, GetForegroundWindow() == main ? 1 : 0, r.left,
-          r.top, r.right, r.bottom, c.right, c.bottom, (unsigned long)GetWindowLongW(main, GWL_STYLE));
+  Journal("window iconic=%d visible=%d foreground=%d topmost=%d menu=%d rect=%ld,%ld,%ld,%ld client=%ldx%ld "
+          "style=0x%08lX",
+          IsIconic(main) ? 1 : 0, IsWindowVisible(main) ? 1 : 0, GetForegroundWindow() == main ? 1 : 0,
+          (GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0, GetMenu(main) ? 1 : 0, r.left, r.top, r.right,
+          r.bottom, c.right, c.bottom, (unsigned long)GetWindowLongW(main, GWL_STYLE));
 }
 
 void Goto(Script &s, const std::string &name) {
@@ -366,7 +375,8 @@ size_t MinimumWords(const std::string &command) {
   } commands[] = {{"label", 1},   {"goto", 2},   {"ifvar", 6},   {"log", 1},     {"text", 2},     {"clear", 1},
                   {"click", 1},   {"sleep", 2},  {"call", 3},    {"setvar", 4},  {"checkvar", 4}, {"post", 2},
                   {"send", 2},    {"postmsg", 4}, {"sendmsg", 4}, {"answer", 1}, {"type", 4},     {"menu", 2},
-                  {"menupos", 2}, {"wait", 1},   {"run", 2},     {"window", 1},  {"quit", 1},     {"exit", 2}};
+                  {"menupos", 2}, {"wait", 1},   {"run", 2},     {"window", 1},  {"quit", 1},     {"exit", 2},
+                  {"display", 1}, {"cursor", 3}, {"metrics", 1}};
   for (const auto &c : commands)
     if (command == c.name) return c.words;
   return 0;
@@ -431,6 +441,22 @@ void Execute(Script &s, const std::vector<std::string> &w) {
     DoRun(s, w);
   } else if (c == "window") {
     DoWindow();
+  } else if (c == "display") {
+    JournalDisplayMode();
+  } else if (c == "metrics") {
+    Journal("metrics cxedge=%d cxborder=%d cymenusize=%d cysize=%d cyedge=%d cyborder=%d cxfullscreen=%d "
+            "cyfullscreen=%d cymenu=%d cycaption=%d",
+            GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYMENUSIZE),
+            GetSystemMetrics(SM_CYSIZE), GetSystemMetrics(SM_CYEDGE), GetSystemMetrics(SM_CYBORDER),
+            GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN), GetSystemMetrics(SM_CYMENU),
+            GetSystemMetrics(SM_CYCAPTION));
+  } else if (c == "cursor") {
+    // The move reaches the system a little later: wait until the position reads back.
+    POINT want = {LONG(Number(w[1])), LONG(Number(w[2]))}, at = {};
+    SetCursorPos(int(want.x), int(want.y));
+    if (!WaitFor(s, 2000, [&] { return GetCursorPos(&at) && at.x == want.x && at.y == want.y; }))
+      Fail(s, "the pointer did not move");
+
   } else if (c == "quit") {
     if (HostFunction exit = StandinHostFunction(2)) {
       StandinVar result;

@@ -8,6 +8,10 @@
 // Journal: one line per call, message and script event, "<ms> <pid> <text>", UTF-8.
 void Journal(const char *format, ...);
 void JournalClose();
+// How many journal lines so far (of this process) read exactly text.
+int JournalCount(const std::string &text);
+// "display WxH BITS @RATE": the display mode in force.
+void JournalDisplayMode();
 // The last line, at process exit: a thread killed while journaling may hold the lock,
 // so it is waited for only a moment.
 void JournalAtExit(const char *text);
@@ -28,6 +32,9 @@ bool GetVariable(int index, StandinVar &out);
 bool SetVariable(int index, const StandinVar &value);
 
 HWND StandinMainWindow();
+// The main window's menu: the one attached, else the one it had when the engine began
+// (a full-screen window may have its bar detached).
+HMENU StandinMainMenu();
 HWND StandinEngineWindow();
 HostFunction StandinHostFunction(int index);
 bool StandinSwitch(const char *name);  // ARU_FAIL_INIT, ARU_NO_VARS, ARU_NO_SNAPSHOT

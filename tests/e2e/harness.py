@@ -74,16 +74,20 @@ def read_journal(path):
 
 def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
                 timeout=120, program_name="kirelo.exe", engine="ARU.DLL", lang=None,
-                save_times=None, save_dirs=None):
+                save_times=None, save_dirs=None, desktop=False, tools=()):
     """Lays out a fresh program folder, clears the save folder, runs the program.
     save_files: name -> bytes; save_times: name -> write time (seconds since 1970);
     save_dirs: folders made in the save folder. lang: the system's locale (default
-    ja_JP.UTF-8, code page 932)."""
+    ja_JP.UTF-8, code page 932). desktop: run in a 1024 x 768 virtual desktop of Wine's,
+    whose display modes the program can change. tools: programs of bin_dir copied beside
+    the game, for the script to run."""
     folder, bin_dir = os.path.abspath(folder), os.path.abspath(bin_dir)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     shutil.copy(os.path.join(bin_dir, "kirelo.exe"), os.path.join(folder, program_name))
     shutil.copy(os.path.join(bin_dir, engine), os.path.join(folder, "ARU.DLL"))
+    for tool in tools:
+        shutil.copy(os.path.join(bin_dir, tool), folder)
     with open(os.path.join(folder, "SYSTEM.ARU"), "w", encoding="utf-8") as f:
         f.write(script)
     shutil.rmtree(os.path.join(documents_folder(), "Tessaline"), ignore_errors=True)
@@ -111,9 +115,22 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
     run_env.update(env or {})
 
     # Started from another directory: the program must find its files by itself.
-    proc = subprocess.run([WINE_RUN, os.path.join(folder, program_name)], cwd=os.path.dirname(folder),
-                          env=run_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    return Run(proc.returncode, read_journal(os.path.join(folder, "aru-journal.txt")), folder)
+    command = [WINE_RUN, os.path.join(folder, program_name)]
+    exit_file = os.path.join(folder, "exit-code.txt")
+    if desktop:
+        # The desktop's explorer answers 0 whatever the program does: a batch file keeps
+        # the program's exit code.
+        batch = os.path.join(folder, "run.bat")
+        with open(batch, "w", newline="\r\n") as f:
+            f.write(f'@echo off\n"{windows_path(os.path.join(folder, program_name))}"\n'
+                    f'echo %ERRORLEVEL% > "{windows_path(exit_file)}"\n')
+        command = [WINE_RUN, "explorer", "/desktop=kirelo,1024x768", "cmd", "/c", windows_path(batch)]
+    proc = subprocess.run(command, cwd=os.path.dirname(folder), env=run_env, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT)
+    exit_code = proc.returncode
+    if desktop:
+        exit_code = int(open(exit_file).read().strip()) % 256 if os.path.exists(exit_file) else None
+    return Run(exit_code, read_journal(os.path.join(folder, "aru-journal.txt")), folder)
 
 
 

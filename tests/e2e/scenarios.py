@@ -138,11 +138,12 @@ def messages_forwarded_to_engine_window(ctx):
 @scenario
 def window_framed_and_minimise_changes_nothing(ctx):
     run = ctx.run("window\nsendmsg WM_SIZE 1 0\nwindow\nlog A\nsendmsg WM_DISPLAYCHANGE 32 0\nlog B\n"
-                  "sendmsg WM_SIZE 2 0\nmenu 40031\nquit\n")
+                  "sendmsg WM_SIZE 2 0\nmenu 40031\ndisplay\nquit\n", desktop=True)
     check_clean(run)
     check("call ARU_ChangeDisplayStatus 0x1000" in run.between("log A", "log B"),
           "a display change in windowed mode is told to the engine")
-    check('menu 40031 "全屏显示" checked=1 grayed=0' in run.texts(), "maximising asks for full screen")
+    check('menu 40031 "全屏显示" checked=1 grayed=0' in run.texts() and "display 640x480 32 @60" in run.texts(),
+          "maximising enters full screen")
     check_equal(harness.save_file("KIRELO.ID")[:4], struct.pack("<i", 40031), "screen mode setting")
     windows = [t for t in run.texts() if t.startswith("window ")]
     check(len(windows) == 2 and windows[0] == windows[1], f"minimise command left the window alone: {windows}")
@@ -303,7 +304,7 @@ def settings_first_run_in_documents_folder(ctx):
 @scenario
 def stored_settings_apply(ctx):
     stored = settings_bytes(40031, 40011, 40022, 32)
-    run = ctx.run("menu 40031\nquit\n", save_files={"KIRELO.ID": stored})
+    run = ctx.run("menu 40031\nquit\n", save_files={"KIRELO.ID": stored}, desktop=True)
     check_clean(run)
     check('menu 40031 "全屏显示" checked=1 grayed=0' in run.texts(), "full screen checked")
     check("ARU_ChangeSoundStatus 0x00000002" in run.calls(), "music and voice off")
@@ -465,10 +466,12 @@ def expected_label(name, month, week):
 
 @scenario
 def save_slot_from_the_menu(ctx):
+    # On a Western system: the label reads right in the menu, its bytes stay code page 932.
     run = ctx.run('setvar 4352 int 103\nsetvar 4353 int 2\nsetvar 9471 str "終わり"\nsend 40207\n'
                   "menu 40107\nmenu 40106\nmenu 40108\ncall 12 int 7\ncall 11 int 7\ncall 14 int 0 expect int 7\n"
-                  "quit\n")
+                  "quit\n", lang="en_US.UTF-8")
     check_clean(run)
+    check("codepage 1252" in run.texts(), "a Western system")
     saved = harness.save_file("KIRE0007.SAV")
     seed, month, week, packed = savefmt.read_slot_file(saved)
     check_equal((month, week), (103, 2), "month and week in the header")
@@ -561,6 +564,130 @@ def menu_save_that_cannot_be_written(ctx):
     texts = run.texts()
     check(texts.index("call ARU_Resume") < texts.index("box エラー: セーブデータを保存できませんでした"),
           "the engine runs again before the box")
+
+
+# --- display modes -------------------------------------------------------------------
+
+def parse_fields(text):
+    """The name=value fields of a journal line."""
+    return dict(f.split("=", 1) for f in text.split() if "=" in f)
+
+
+def windows_of(run):
+    return [parse_fields(t) for t in run.texts() if t.startswith("window ")]
+
+
+def framed_rect(metrics):
+    """The rectangle of the framed 640 x 480 window, centred as the metrics say."""
+    m = {k: int(v) for k, v in metrics.items()}
+    width = 640 + 2 * (m["cxedge"] + m["cxborder"])
+    height = 480 + m["cymenusize"] + m["cysize"] + 2 * (m["cyedge"] + 2 * m["cyborder"])
+    x, y = int((m["cxfullscreen"] - width) / 2), int((m["cyfullscreen"] - height) / 2)
+    return f"{x},{y},{x + width},{y + height}"
+
+
+def check_window_mode(window, metrics, what):
+    check_equal((window["topmost"], window["menu"], window["rect"], window["client"]),
+                ("0", "1", framed_rect(metrics), "640x480"), what + ": top-most, menu, rectangle, client")
+    check_equal(int(window["style"], 16) & 0x00FF0000, 0x00CB0000, what + ": windowed style")
+    check_equal(int(window["style"], 16) & 0x80000000, 0, what + ": not a pop-up")
+
+
+def check_full_screen(window, bar, metrics, what):
+    top = int(metrics["cymenu"]) - int(metrics["cycaption"]) if bar else 0
+    check_equal((window["topmost"], window["menu"], window["rect"]),
+                ("1", "1" if bar else "0", f"0,{top},640,{top + 480}"), what + ": top-most, menu, rectangle")
+    check_equal(int(window["style"], 16) & ~0x14000000, 0x80000000, what + ": pop-up style")
+
+
+@scenario
+def full_screen_from_the_menu_and_back(ctx):
+    # In window mode the Alt key and the pointer leave the window alone. (The pointer's
+    # rules in full screen are tested with a pointer of the test's own: a real one moved
+    # under Wine's virtual desktop reports its rows late.)
+    run = ctx.run("metrics\ndisplay\nwindow\nsendmsg WM_SYSKEYDOWN 0x12 0\nsendmsg WM_MOUSEMOVE 0 0\nwindow\n"
+                  "send 40031\ndisplay\nwindow\nmenu 40031\n"
+                  "log A\nsendmsg WM_DISPLAYCHANGE 32 0\nwindow\nlog B\n"
+                  "sendmsg WM_SYSKEYDOWN 0x12 0\nwindow\nsendmsg WM_SYSKEYDOWN 0x12 0\nwindow\n"
+                  "log C\nsend 40031\nwait line \"call ARU_ChangeDisplayStatus 0x1000\"\n"
+                  "display\nwindow\nmenu 40031\nmetrics\nquit\n", desktop=True)
+    check_clean(run)
+    texts = run.texts()
+    displays = [t for t in texts if t.startswith("display ")]
+    check_equal(displays[:3], ["display 1024x768 32 @60", "display 640x480 32 @60", "display 1024x768 32 @60"],
+                "the display mode before, in and after full screen")
+    metrics = [parse_fields(t) for t in texts if t.startswith("metrics ")]
+    w = windows_of(run)
+    check_window_mode(w[0], metrics[0], "before")
+    check_equal(w[1], w[0], "Alt and the pointer in window mode")
+    check_full_screen(w[2], False, metrics[0], "entered")
+    check_equal(w[3], w[2], "a display change in full screen changes nothing")
+    check_full_screen(w[4], True, metrics[0], "Alt")
+    check_full_screen(w[5], False, metrics[0], "Alt again")
+    check_window_mode(w[6], metrics[1], "left")
+    check_equal([t for t in texts if t.startswith("menu 40031")],
+                ['menu 40031 "全屏显示" checked=1 grayed=0', 'menu 40031 "全屏显示" checked=0 grayed=0'], "check mark")
+    # Wine may report the restore as more than one display change: each is told.
+    told = [t for t in texts if t.startswith("call ARU_ChangeDisplayStatus")]
+    check_equal(told[:2], ["call ARU_ChangeDisplayStatus 0x2000", "call ARU_ChangeDisplayStatus 0x1000"],
+                "the engine told")
+    check_equal(set(told[1:]), {"call ARU_ChangeDisplayStatus 0x1000"}, "only display changes after leaving")
+    check(texts.index("call ARU_ChangeDisplayStatus 0x2000") < texts.index("log A") < 
+          texts.index("log C") < texts.index("call ARU_ChangeDisplayStatus 0x1000"), "when the engine was told")
+    check_equal(harness.save_file("KIRELO.ID")[:4], struct.pack("<i", 40030), "screen mode setting at the end")
+
+
+@scenario
+def stored_full_screen_and_close(ctx):
+    # Entered during creation; closing restores the display after the engine is finalised.
+    run = ctx.run("display\nwindow\nmetrics\nmenu 40031\nquit\n", desktop=True,
+                  save_files={"KIRELO.ID": settings_bytes(40031, 40010, 40020, 16)})
+    check_clean(run)
+    texts = run.texts()
+    calls = run.calls()
+    check_equal(calls[len(BRINGUP) - 1:len(BRINGUP) + 1],
+                ["ARU_ChangeDisplayStatus 0x2000", "ARU_StartScript SYSTEM.ARU"], "full screen before the script")
+    check_equal([t for t in texts if t.startswith("display ")],
+                ["display 640x480 32 @60", "display 640x480 32 @60", "display 1024x768 32 @60"],
+                "in full screen, at ARU_Finalize, once the window is destroyed")
+    order = ["call ARU_Finalize", "display 640x480 32 @60", "msg WM_DESTROY", "display 1024x768 32 @60"]
+    check_equal(texts[texts.index("call ARU_Finalize"):][:4], order, "the desktop mode restored after ARU_Finalize")
+    check_full_screen(windows_of(run)[0], False, parse_fields(texts[[t.startswith("metrics") for t in texts].index(True)]),
+                      "started")
+    check('menu 40031 "全屏显示" checked=1 grayed=0' in texts, "check mark")
+    check_equal(harness.save_file("KIRELO.ID")[:4], struct.pack("<i", 40031), "screen mode setting")
+
+
+@scenario
+def display_change_in_window_mode(ctx):
+    # The change comes from another process, as when the user changes the desktop.
+    run = ctx.run("metrics\nwindow\nrun setdisplay.exe 800 600\nwait line \"call ARU_ChangeDisplayStatus 0x1000\"\n"
+                  "metrics\nwindow\nrun setdisplay.exe 0 0\nwait line \"call ARU_ChangeDisplayStatus 0x1000\" 2\n"
+                  "metrics\nwindow\nquit\n", desktop=True, tools=["setdisplay.exe"])
+    check_clean(run)
+    check_equal([t for t in run.texts() if t.startswith("run ")],
+                ["run setdisplay.exe exit 0", "run setdisplay.exe exit 0"], "the display changed")
+    metrics = [parse_fields(t) for t in run.texts() if t.startswith("metrics ")]
+    check_equal([m["cxfullscreen"] != metrics[0]["cxfullscreen"] for m in metrics], [False, True, False],
+                "the screen changed size and back")
+    for k, (window, m) in enumerate(zip(windows_of(run), metrics)):
+        check_window_mode(window, m, f"window {k}")
+
+
+@scenario
+def full_screen_unavailable_keeps_window_mode(ctx):
+    # Outside a virtual desktop this display has no 640 x 480 mode: the game stays in a
+    # clean window mode, from a stored setting and from the menu alike.
+    for stored, script in ((settings_bytes(40031, 40010, 40020, 16), ""), (None, "send 40031\n")):
+        run = ctx.run(script + "metrics\nwindow\nmenu 40031\nquit\n",
+                      save_files={"KIRELO.ID": stored} if stored else None)
+        check_clean(run)
+        texts = run.texts()
+        metrics = parse_fields([t for t in texts if t.startswith("metrics ")][0])
+        check_window_mode(windows_of(run)[0], metrics, "after the failed entry")
+        check('menu 40031 "全屏显示" checked=0 grayed=0' in texts, "no check mark")
+        check(not [t for t in texts if t.startswith("call ARU_ChangeDisplayStatus")], "the engine told nothing")
+        check_equal(harness.save_file("KIRELO.ID"), settings_bytes(40030, 40010, 40020, 16), "settings file")
 
 
 class Context:

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/colour_depth.h"
-#include "app/framing_math.h"
+#include "display/framing_math.h"
 
 TEST(Frame, SizesFromMetrics) {
   EXPECT_EQ(FrameWidthFor(640, 2, 1), 646);

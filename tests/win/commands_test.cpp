@@ -90,20 +90,6 @@ TEST_F(Commands, ScriptCommandsWaitWhileTheScriptRestarts) {
   EXPECT_EQ(ScriptRunning, 0);
 }
 
-TEST_F(Commands, ScreenModeToggles) {
-  HandleCommand(main.window, 40031, 0);
-  EXPECT_EQ(ScreenMode, 40031);
-  EXPECT_TRUE(GetMenuState(MainMenu, 40031, MF_BYCOMMAND) & MF_CHECKED);
-  EXPECT_EQ(folder.Read("KIRELO.ID")[0], 0x5F);
-  HandleCommand(main.window, 40031, 0);
-  EXPECT_EQ(ScreenMode, 40030);
-  EXPECT_FALSE(GetMenuState(MainMenu, 40031, MF_BYCOMMAND) & MF_CHECKED);
-  EXPECT_EQ(folder.Read("KIRELO.ID")[0], 0x5E);
-  // 40030 (sent on minimising) has no action of its own.
-  HandleCommand(main.window, 40030, 0);
-  EXPECT_EQ(ScreenMode, 40030);
-}
-
 TEST_F(Commands, ReturnToTitle) {
   const struct {
     LPARAM lParam;

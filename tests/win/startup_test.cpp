@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "app/colour_depth.h"
-#include "app/main_window.h"
+#include "display/window_frame.h"
 #include "tests/win/box_answerer.h"
 
 TEST(Frame, UsesTheStatedMetrics) {
