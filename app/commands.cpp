@@ -131,7 +131,7 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   } else if (InRange(wParam, CMD_LOAD_AUTO_POS_FIRST, CMD_LOAD_AUTO_POS_LAST)) {
     RequestSlotLoad(int(wParam) - 39550, 1);
   } else {
-    MovieDispatch(window, WM_COMMAND, wParam, lParam);
+    return OnMovieCommand(window, wParam);
   }
   return 0;
 }

@@ -48,7 +48,7 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
   EngineApi.ARU_SetCdromDrive(0);
   RegisterArchives();
   RegisterHostFunctions();
-  MovieSetup(window, Instance, EngineWindow, 128, 129, 130);
+  InitMoviePlayer(window, Instance, EngineWindow, 128, 129, 130);
   EngineApi.ARU_ChangeSoundStatus(SoundStatus);
   if (ScreenMode == CMD_FULLSCREEN && !SwitchScreenMode(CMD_FULLSCREEN, window)) KeepWindowMode();
 
@@ -60,7 +60,7 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
 
 void OnDestroy() {
   WriteSystemData();  // only once the script has read its system data
-  MovieRelease();
+  ShutdownMoviePlayer();
   EngineApi.ARU_StopScript();
   EngineApi.ARU_Finalize();
   if (ScreenMode == CMD_FULLSCREEN) RestoreDesktopMode();

@@ -33,7 +33,7 @@ add_library(kirelo_host STATIC
   save/file_io.cpp save/save_folder.cpp save/settings.cpp save/slot_labels.cpp
   save/slots.cpp save/spin_lock.cpp save/system_data.cpp)
 target_link_libraries(kirelo_host PUBLIC kirelo_portable ARU
-  user32 gdi32 shell32 ole32 imm32 winmm)
+  user32 gdi32 shell32 ole32 oleaut32 strmiids imm32 winmm)
 
 add_executable(kirelo WIN32 app/main.cpp res/kirelo.rc)
 target_link_libraries(kirelo PRIVATE kirelo_host)

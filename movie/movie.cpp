@@ -1,34 +1,160 @@
 #include "movie/movie.h"
 
+#include <dshow.h>
+
 #include "engine/aru_link.h"
 #include "engine/values.h"
 
+MovieArea MovieRect;
+char MovieFile[MovieFileSize];
+int MovieLoaded;
+int MoviePlaying;
+
 namespace {
 
-// No movie can play yet: requests are accepted and dropped, nothing is ever playing.
+const LONG VideoWindowStyle = 0x46000000;  // WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
+const DWORD MovieStarts = 2, MovieStopped = 1;
+
+HWND OwnerWindow, DrainWindow;
+IGraphBuilder *GraphBuilder;
+IMediaControl *MediaControl;
+IMediaEventEx *MediaEvents;
+IVideoWindow *VideoWindow;
+
+template <typename Interface>
+void Release(Interface *&reference) {
+  if (reference) reference->Release();
+  reference = nullptr;
+}
+
+LRESULT SendMovieCommand(WPARAM command) {
+  return OwnerWindow ? SendMessageW(OwnerWindow, WM_COMMAND, command, 0) : 0;
+}
+
+}  // namespace
+
+int InitMoviePlayer(HWND ownerWindow, HINSTANCE, HWND drainWindow, int playIndex, int stopIndex, int pollIndex) {
+  OwnerWindow = ownerWindow;
+  DrainWindow = drainWindow;
+  ARU_RegisterFunction(HostPlayMovie, playIndex & 0xFF);
+  ARU_RegisterFunction(HostStopMovie, stopIndex & 0xFF);
+  ARU_RegisterFunction(HostMoviePlaying, pollIndex & 0xFF);
+  CoInitialize(nullptr);
+  return 0;
+}
+
+void ShutdownMoviePlayer() {
+  // Every reference goes: the graph held past the end of COM could outlive its DLLs.
+  if (GraphBuilder) ReleaseMovieGraph();
+  CoUninitialize();
+}
+
+LRESULT OnMovieCommand(HWND window, WPARAM wParam) {
+  switch (LOWORD(wParam)) {
+    case MoviePlayCommand:
+      StartMovie(MovieFile, window);
+      break;
+    case MovieStopCommand:
+      if (MovieLoaded) StopMovie();
+      break;
+    case MoviePollCommand:
+      return PollMovieEvents();
+  }
+  return 0;
+}
+
+int CreateMovieGraph() {
+  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                              reinterpret_cast<void **>(&GraphBuilder))) ||
+      !GraphBuilder) {
+    GraphBuilder = nullptr;
+    return -1;
+  }
+  GraphBuilder->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&MediaControl));
+  GraphBuilder->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void **>(&MediaEvents));
+  GraphBuilder->QueryInterface(IID_IVideoWindow, reinterpret_cast<void **>(&VideoWindow));
+  return 0;
+}
+
+void ReleaseMovieGraph() {
+  if (VideoWindow) {
+    VideoWindow->put_Visible(OAFALSE);
+    VideoWindow->put_Owner(0);
+  }
+  if (MediaEvents) MediaEvents->SetNotifyWindow(0, 0, 0);
+  Release(MediaControl);
+  Release(MediaEvents);
+  Release(VideoWindow);
+  Release(GraphBuilder);
+}
+
+int StartMovie(const char *file, HWND window) {
+  if (MovieLoaded) StopMovie();
+  if (!GraphBuilder) {
+    if (CreateMovieGraph() != 0) return -1;
+    MoviePlaying = MovieLoaded = 0;
+  }
+  // The name comes from the engine: code page 932, whatever the system's code page.
+  wchar_t wide[MovieFileSize];
+  if (!MultiByteToWideChar(932, 0, file, -1, wide, MovieFileSize)) wide[0] = L'\0';
+  // Only a whole playback chain will do: partial success codes count as failure.
+  if (!wide[0] || GraphBuilder->RenderFile(wide, nullptr) != S_OK) {
+    ReleaseMovieGraph();
+    MoviePlaying = MovieLoaded = 0;
+    return -1;
+  }
+  RECT client;
+  GetClientRect(window, &client);
+  if (MovieRect.width <= 0 || MovieRect.height <= 0) MovieRect = {0, 0, client.right, client.bottom};
+  ARU_ChangeDisplayStatus(MovieStarts);
+  if (VideoWindow) {
+    VideoWindow->put_Owner(reinterpret_cast<OAHWND>(OwnerWindow));
+    VideoWindow->put_Visible(OATRUE);
+    VideoWindow->put_WindowStyle(VideoWindowStyle);
+    VideoWindow->SetWindowPosition(client.left + MovieRect.x, client.top + MovieRect.y, MovieRect.width,
+                                   MovieRect.height);
+    VideoWindow->put_MessageDrain(reinterpret_cast<OAHWND>(DrainWindow));
+  }
+  if (MediaEvents) MediaEvents->SetNotifyWindow(reinterpret_cast<OAHWND>(OwnerWindow), WM_COMMAND, MovieEventNotice);
+  if (MediaControl) MediaControl->Run();
+  MoviePlaying = MovieLoaded = 1;
+  return 0;
+}
+
+void StopMovie() {
+  if (MediaControl) MediaControl->Stop();
+  ARU_ChangeDisplayStatus(MovieStopped);
+  ReleaseMovieGraph();
+  MovieLoaded = 0;
+}
+
+int PollMovieEvents() {
+  if (!MediaEvents) return 0;
+  long code;
+  LONG_PTR first, second;
+  while (MediaEvents->GetEvent(&code, &first, &second, 0) == S_OK) {
+    if (code == EC_COMPLETE) MoviePlaying = 0;
+    MediaEvents->FreeEventParams(code, first, second);
+  }
+  return MoviePlaying;
+}
+
 HLOCAL ARU_CALL HostPlayMovie(HLOCAL argument) {
-  FreeValue(argument);
+  const char *request = TakeStringValue(argument);
+  if (!request) return nullptr;
+  // A request that names no movie it can hold fails as a file that cannot be played.
+  if (!ParseMovieRequest(request, MovieRect, MovieFile)) MovieFile[0] = '\0';
+  SendMovieCommand(MoviePlayCommand);
   return nullptr;
 }
 
 HLOCAL ARU_CALL HostStopMovie(HLOCAL argument) {
   FreeValue(argument);
+  SendMovieCommand(MovieStopCommand);
   return nullptr;
 }
 
 HLOCAL ARU_CALL HostMoviePlaying(HLOCAL argument) {
   FreeValue(argument);
-  return MakeIntValue(0);
+  return MakeIntValue(SendMovieCommand(MoviePollCommand) == 1 ? 1 : 0);
 }
-
-}  // namespace
-
-void MovieSetup(HWND, HINSTANCE, HWND, int playIndex, int stopIndex, int playingIndex) {
-  ARU_RegisterFunction(HostPlayMovie, playIndex);
-  ARU_RegisterFunction(HostStopMovie, stopIndex);
-  ARU_RegisterFunction(HostMoviePlaying, playingIndex);
-}
-
-void MovieRelease() {}
-
-void MovieDispatch(HWND, UINT, WPARAM, LPARAM) {}

@@ -1,10 +1,43 @@
-// Movie playback in a child window over the client area, driven by host functions.
+// Movie playback through a DirectShow filter graph, in a child window over the client
+// area, started, polled and stopped by three host functions. Everything that touches
+// the graph runs on the main window's thread: the host functions carry play, stop and
+// poll there as commands.
 #pragma once
 #include <windows.h>
 
-// Registers the movie host functions under the three indices (load-time link).
-void MovieSetup(HWND window, HINSTANCE instance, HWND engineWindow, int playIndex, int stopIndex,
-                int playingIndex);
-void MovieRelease();
-// Acts on commands 59000 (play) and 59001 (stop); ignores everything else.
-void MovieDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+#include "engine/aru_api.h"
+#include "movie/movie_request.h"
+
+enum {
+  MoviePlayCommand = 59000,
+  MovieStopCommand = 59001,
+  MovieEventNotice = 59002,  // lParam of the graph's WM_COMMAND notification
+  MoviePollCommand = 59003,  // the poll of host function 130, answered by the result
+};
+
+extern MovieArea MovieRect;
+extern char MovieFile[MovieFileSize];
+extern int MovieLoaded;   // from a successful start until the movie is stopped
+extern int MoviePlaying;  // from a successful start until the graph reports completion
+
+// Keeps the windows, registers the three host functions under the given indices
+// (through the load-time link to the engine) and initialises COM. Returns 0.
+int InitMoviePlayer(HWND ownerWindow, HINSTANCE instance, HWND drainWindow, int playIndex, int stopIndex,
+                    int pollIndex);
+// At window destruction: releases a graph that is still held, without stopping it, and
+// ends COM.
+void ShutdownMoviePlayer();
+
+// Commands 59000 play, 59001 stop and 59003 poll by the low 16 bits of wParam; the
+// poll's answer is the result, everything else answers 0.
+LRESULT OnMovieCommand(HWND window, WPARAM wParam);
+
+int StartMovie(const char *file, HWND window);  // 0 when the movie runs, else -1
+void StopMovie();
+int CreateMovieGraph();  // 0, or -1 when no graph could be made
+void ReleaseMovieGraph();
+int PollMovieEvents();  // drains the events; MoviePlaying
+
+HLOCAL ARU_CALL HostPlayMovie(HLOCAL argument);     // 128
+HLOCAL ARU_CALL HostStopMovie(HLOCAL argument);     // 129
+HLOCAL ARU_CALL HostMoviePlaying(HLOCAL argument);  // 130

@@ -156,6 +156,20 @@ bool SetVariable(int index, const StandinVar &value) {
 }
 
 HWND StandinMainWindow() { return mainWindow; }
+
+std::vector<HWND> StandinOtherChildren() {
+  std::vector<HWND> found;
+  for (HWND child = mainWindow ? GetWindow(mainWindow, GW_CHILD) : nullptr; child;
+       child = GetWindow(child, GW_HWNDNEXT))
+    if (child != engineWindow) found.push_back(child);
+  return found;
+}
+
+// A video window or the like over the engine's, when there is one.
+void JournalOtherChildren() {
+  size_t n = StandinOtherChildren().size();
+  if (n) Journal("children %u", unsigned(n));
+}
 HMENU StandinMainMenu() {
   HMENU attached = GetMenu(mainWindow);
   return attached ? attached : firstMenu;
@@ -237,6 +251,7 @@ ARU_EXPORT void ARU_CALL ARU_ChangeSoundStatus(DWORD status) {
 
 ARU_EXPORT void ARU_CALL ARU_ChangeDisplayStatus(DWORD status) {
   Journal("call ARU_ChangeDisplayStatus 0x%lX", (unsigned long)status);
+  JournalOtherChildren();
 }
 
 ARU_EXPORT void ARU_CALL ARU_StartScript(const char *name) {
@@ -256,6 +271,7 @@ ARU_EXPORT void ARU_CALL ARU_StartScript(const char *name) {
 
 ARU_EXPORT void ARU_CALL ARU_StopScript(void) {
   Journal("call ARU_StopScript");
+  JournalOtherChildren();
   StopScriptThread();
 }
 

@@ -299,6 +299,41 @@ void DoWait(Script &s, const std::vector<std::string> &w) {
       Fail(s, "timed out waiting for the line \"" + w[2] + "\"");
     return;
   }
+  if (w[1] == "pixel" && w.size() >= 5) {  // wait pixel X Y RRGGBB [MS]
+    POINT p = {LONG(Number(w[2])), LONG(Number(w[3]))};
+    ClientToScreen(StandinMainWindow(), &p);
+    COLORREF want = COLORREF(strtoul(w[4].c_str(), nullptr, 16)), seen = 0;
+    want = RGB(GetBValue(want), GetGValue(want), GetRValue(want));  // written RRGGBB
+    DWORD timeout = w.size() > 5 ? DWORD(Number(w[5])) : DefaultTimeout;
+    if (!WaitFor(s, timeout, [&] {
+          HDC screen = GetDC(nullptr);
+          seen = GetPixel(screen, int(p.x), int(p.y));
+          ReleaseDC(nullptr, screen);
+          return seen == want;
+        }))
+      Fail(s, "pixel " + w[2] + " " + w[3] + " never became " + w[4]);
+    return;
+  }
+  if (w[1] == "host") {  // wait host N VALUE is VALUE [MS]: calls it until it answers so
+    StandinVar arg, want, got;
+    bool argNone, wantNone, gotNone;
+    int used = ParseValue(w, 3, arg, argNone);
+    size_t at = 3 + size_t(used);
+    if (!used || at >= w.size() || w[at] != "is" || !ParseValue(w, at + 1, want, wantNone))
+      return Fail(s, "wait host N VALUE is VALUE [MS]");
+    int index = int(Number(w[2]));
+    HostFunction function = StandinHostFunction(index);
+    if (!function) return Fail(s, "host function " + w[2] + " not registered");
+    size_t last = at + 1 + (wantNone ? 1 : 2);
+    DWORD timeout = w.size() > last ? DWORD(Number(w[last])) : DefaultTimeout;
+    bool done = WaitFor(s, timeout, [&] {
+      ReadBlock(function(MakeBlock(arg, argNone)), got, gotNone);
+      return SameValue(got, gotNone, want, wantNone);
+    });
+    Journal("host %d %s -> %s", index, Describe(arg, argNone).c_str(), Describe(got, gotNone).c_str());
+    if (!done) Fail(s, "host " + w[2] + " never gave " + Describe(want, wantNone));
+    return;
+  }
   if (w[1] == "ended") {
     LONG want = LONG(Number(w[2]));
     DWORD timeout = w.size() > 3 ? DWORD(Number(w[3])) : DefaultTimeout;
@@ -376,7 +411,8 @@ size_t MinimumWords(const std::string &command) {
                   {"click", 1},   {"sleep", 2},  {"call", 3},    {"setvar", 4},  {"checkvar", 4}, {"post", 2},
                   {"send", 2},    {"postmsg", 4}, {"sendmsg", 4}, {"answer", 1}, {"type", 4},     {"menu", 2},
                   {"menupos", 2}, {"wait", 1},   {"run", 2},     {"window", 1},  {"quit", 1},     {"exit", 2},
-                  {"display", 1}, {"cursor", 3}, {"metrics", 1}};
+                  {"display", 1}, {"cursor", 3}, {"metrics", 1},
+                  {"pixel", 3},   {"children", 1}};
   for (const auto &c : commands)
     if (command == c.name) return c.words;
   return 0;
@@ -443,6 +479,23 @@ void Execute(Script &s, const std::vector<std::string> &w) {
     DoWindow();
   } else if (c == "display") {
     JournalDisplayMode();
+  } else if (c == "pixel") {
+    POINT p = {LONG(Number(w[1])), LONG(Number(w[2]))};
+    ClientToScreen(main, &p);
+    HDC screen = GetDC(nullptr);
+    COLORREF colour = GetPixel(screen, int(p.x), int(p.y));
+    ReleaseDC(nullptr, screen);
+    Journal("pixel %s %s %02X%02X%02X", w[1].c_str(), w[2].c_str(), GetRValue(colour), GetGValue(colour),
+            GetBValue(colour));
+  } else if (c == "children") {
+    for (HWND child : StandinOtherChildren()) {
+      RECT r;
+      GetWindowRect(child, &r);
+      MapWindowPoints(nullptr, main, reinterpret_cast<POINT *>(&r), 2);
+      Journal("child visible=%d rect=%ld,%ld,%ld,%ld style=0x%08lX", IsWindowVisible(child) ? 1 : 0, r.left, r.top,
+              r.right, r.bottom, (unsigned long)GetWindowLongW(child, GWL_STYLE));
+    }
+    Journal("children end");
   } else if (c == "metrics") {
     Journal("metrics cxedge=%d cxborder=%d cymenusize=%d cysize=%d cyedge=%d cyborder=%d cxfullscreen=%d "
             "cyfullscreen=%d cymenu=%d cycaption=%d",

@@ -35,6 +35,8 @@ HWND StandinMainWindow();
 // The main window's menu: the one attached, else the one it had when the engine began
 // (a full-screen window may have its bar detached).
 HMENU StandinMainMenu();
+// The main window's child windows other than the engine's own (a video window, say).
+std::vector<HWND> StandinOtherChildren();
 HWND StandinEngineWindow();
 HostFunction StandinHostFunction(int index);
 bool StandinSwitch(const char *name);  // ARU_FAIL_INIT, ARU_NO_VARS, ARU_NO_SNAPSHOT

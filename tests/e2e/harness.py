@@ -74,13 +74,13 @@ def read_journal(path):
 
 def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
                 timeout=120, program_name="kirelo.exe", engine="ARU.DLL", lang=None,
-                save_times=None, save_dirs=None, desktop=False, tools=()):
+                save_times=None, save_dirs=None, desktop=False, tools=(), files=None):
     """Lays out a fresh program folder, clears the save folder, runs the program.
     save_files: name -> bytes; save_times: name -> write time (seconds since 1970);
     save_dirs: folders made in the save folder. lang: the system's locale (default
     ja_JP.UTF-8, code page 932). desktop: run in a 1024 x 768 virtual desktop of Wine's,
     whose display modes the program can change. tools: programs of bin_dir copied beside
-    the game, for the script to run."""
+    the game, for the script to run. files: name -> bytes, more files of the game's folder."""
     folder, bin_dir = os.path.abspath(folder), os.path.abspath(bin_dir)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
@@ -88,6 +88,9 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
     shutil.copy(os.path.join(bin_dir, engine), os.path.join(folder, "ARU.DLL"))
     for tool in tools:
         shutil.copy(os.path.join(bin_dir, tool), folder)
+    for name, data in (files or {}).items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
     with open(os.path.join(folder, "SYSTEM.ARU"), "w", encoding="utf-8") as f:
         f.write(script)
     shutil.rmtree(os.path.join(documents_folder(), "Tessaline"), ignore_errors=True)

@@ -12,6 +12,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import avi  # noqa: E402
 import harness  # noqa: E402
 import savefmt  # noqa: E402
 
@@ -688,6 +689,75 @@ def full_screen_unavailable_keeps_window_mode(ctx):
         check('menu 40031 "全屏显示" checked=0 grayed=0' in texts, "no check mark")
         check(not [t for t in texts if t.startswith("call ARU_ChangeDisplayStatus")], "the engine told nothing")
         check_equal(harness.save_file("KIRELO.ID"), settings_bytes(40030, 40010, 40020, 16), "settings file")
+
+
+# --- movies ----------------------------------------------------------------------------
+
+RED, BLUE = (0, 0, 255), (255, 0, 0)  # frame colours, blue-green-red
+TWO_SECONDS_RED = avi.avi_bytes(64, 48, [RED] * 20)  # 20 frames at 10 per second
+
+
+def status_words(run):
+    """The display-status words the engine heard, each with the video windows there were."""
+    return [t for t in run.texts() if t.startswith("call ARU_ChangeDisplayStatus") or
+            (t.startswith("children ") and t != "children end")]
+
+
+@scenario
+def movie_plays_completes_and_stops(ctx):
+    run = ctx.run('call 128 str "0100,0050,0320,0240,clip.avi"\ncall 130 none expect int 1\nchildren\n'
+                  "wait pixel 260 170 FF0000\npixel 20 20\n"
+                  "wait host 130 none is int 0 10000\nlog completed\nchildren\npixel 260 170\n"
+                  "call 129 none\nchildren\nlog stopped\ncall 129 none\ncall 130 none expect int 0\nquit\n",
+                  files={"clip.avi": TWO_SECONDS_RED})
+    check_clean(run)
+    texts = run.texts()
+    # The engine heard 2 before the video window was there, 1 while it still was.
+    check_equal(status_words(run), ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1", "children 1"],
+                "display-status words")
+    children = [t for t in texts if t.startswith("child ") or t == "children end"]
+    playing = "child visible=1 rect=100,50,420,290 style=0x56000000"
+    check_equal(children, [playing, "children end", playing, "children end", "children end"],
+                "the video window: placed, kept after completion, gone after the stop")
+    check(not [t for t in texts if t.startswith("pixel 20 20 FF0000")], "red only inside the video")
+    check("pixel 260 170 FF0000" in texts[texts.index("log completed"):], "the last picture stays after completion")
+    check("host 130 none -> int 0" in texts, "the poll reads the completion")
+
+
+@scenario
+def movie_second_play_whole_client_and_close(ctx):
+    run = ctx.run('call 128 str "0300,0300,0000,0240,clip.avi"\nchildren\n'
+                  'call 128 str "0001,0002,0003,0000,blue.avi"\nchildren\nwait pixel 600 400 0000FF\n'
+                  "call 130 none expect int 1\nquit\n",
+                  files={"clip.avi": TWO_SECONDS_RED, "blue.avi": avi.avi_bytes(32, 32, [BLUE] * 40)})
+    check_clean(run)
+    check_equal(status_words(run), ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1", "children 1",
+                                    "call ARU_ChangeDisplayStatus 0x2"], "the first stopped before the second")
+    whole = "child visible=1 rect=0,0,640,480 style=0x56000000"
+    check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], [whole, "children end", whole, "children end"],
+                "width or height 0 fills the client area")
+    # Closing while it plays: the graph is released before the script is stopped.
+    check_equal(run.calls()[-len(SHUTDOWN_UNREAD):], SHUTDOWN_UNREAD, "shutdown")
+    after = run.texts()[run.texts().index("call ARU_StopScript"):]
+    check_equal([t for t in after if t.startswith("children ")], [], "no video window left at the stop")
+
+
+@scenario
+def movie_that_cannot_start_leaves_the_player_idle(ctx):
+    for request in ("0000,0000,0000,0000,nofile.avi", "0000,0000,0000", "0000,0000,0000,0000," + "n" * 300):
+        run = ctx.run(f'call 128 str "{request}"\nchildren\ncall 130 none expect int 0\ncall 129 none\nquit\n',
+                      files={"clip.avi": TWO_SECONDS_RED})
+        check_clean(run)
+        check_equal(status_words(run), [], f"{request[:30]}: nothing told")
+        check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"], "no video window")
+
+
+@scenario
+def movie_with_a_japanese_name_on_a_western_system(ctx):
+    run = ctx.run('call 128 str "0000,0000,0000,0000,動画.avi"\ncall 130 none expect int 1\n'
+                  "wait pixel 320 240 FF0000\nquit\n", files={"動画.avi": TWO_SECONDS_RED}, lang="en_US.UTF-8")
+    check_clean(run)
+    check("codepage 1252" in run.texts(), "a Western system")
 
 
 class Context:

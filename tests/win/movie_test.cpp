@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "engine/values.h"
+#include "movie/movie.h"
+#include "tests/win/fake_engine.h"
+
+// Play, stop and poll all reach the graph on the window's thread: a host function
+// called on the engine's thread sends its command there and waits for it.
+TEST(Movie, HostFunctionsCarryTheirWorkToTheWindowThread) {
+  fake::MainWindowStandIn main;
+  InitMoviePlayer(main.window, nullptr, nullptr, 128, 129, 130);
+  const char request[] = "0100,0050,0320,0240,clip.avi";
+  HLOCAL play = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, 8 + sizeof request);
+  BYTE *p = static_cast<BYTE *>(LocalLock(play));
+  p[0] = 2;
+  memcpy(p + 4, request, sizeof request);
+  LocalUnlock(play);
+
+  int polled = -1;
+  std::thread engine([&] {
+    HostPlayMovie(play);
+    HostStopMovie(nullptr);
+    polled = TakeIntValue(HostMoviePlaying(nullptr));
+  });
+  std::vector<fake::Command> got;
+  for (DWORD start = GetTickCount(); got.size() < 3 && GetTickCount() - start < 10000;) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    for (const fake::Command &c : main.Drain()) got.push_back(c);
+  }
+  engine.join();
+  ASSERT_EQ(got.size(), 3u);
+  const WPARAM commands[] = {59000, 59001, 59003};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(got[i].wParam, commands[i]) << i;
+    EXPECT_EQ(got[i].lParam, 0) << i;
+    EXPECT_TRUE(got[i].sent) << i;
+  }
+  EXPECT_EQ(polled, 0);
+  EXPECT_EQ((std::vector<int32_t>{MovieRect.x, MovieRect.y, MovieRect.width, MovieRect.height}),
+            (std::vector<int32_t>{100, 50, 320, 240}));
+  EXPECT_STREQ(MovieFile, "clip.avi");
+  ShutdownMoviePlayer();
+}
