@@ -10,7 +10,7 @@
 #include "display/display.h"
 #include "display/window_frame.h"
 #include "engine/engine_api.h"
-#include "engine/host_functions.h"
+#include "app/host_functions.h"
 #include "movie/movie.h"
 #include "save/settings.h"
 #include "save/slot_labels.h"

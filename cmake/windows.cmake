@@ -28,7 +28,7 @@ add_library(kirelo_host STATIC
   app/colour_depth.cpp app/commands.cpp app/host_state.cpp app/main_window.cpp
   app/name_entry.cpp app/ui_text.cpp
   display/display.cpp display/window_frame.cpp
-  engine/engine_api.cpp engine/host_functions.cpp engine/values.cpp engine/wide_text.cpp
+  engine/engine_api.cpp app/host_functions.cpp engine/values.cpp engine/wide_text.cpp
   movie/movie.cpp
   save/file_io.cpp save/save_folder.cpp save/settings.cpp save/slot_labels.cpp
   save/slots.cpp save/spin_lock.cpp save/system_data.cpp)

@@ -32,7 +32,7 @@ int CursorY() {
 
 }  // namespace
 
-DisplaySystem Display = {EnumDisplaySettingsA, ChangeDisplaySettingsA, DesktopDepthAndRate, CursorY};
+DisplaySystem Display = {EnumDisplaySettingsA, ChangeDisplaySettingsA, DesktopDepthAndRate, CursorY, GetSystemMetrics};
 
 int SetDisplayMode(int width, int height, DWORD flags) {
   if (width == 0 || height == 0) {
@@ -58,9 +58,11 @@ void RestoreDesktopMode() { SetDisplayMode(0, 0, 0); }
 
 bool SwitchScreenMode(int mode, HWND window) {
   if (mode == WindowMode) {
-    // The display change this brings re-attaches the bar and drops the top-most state.
-    RestoreDesktopMode();
+    // The display change this brings re-attaches the bar and drops the top-most state;
+    // with no change to come, the window would stay a top-most pop-up without its bar.
+    bool restored = SetDisplayMode(0, 0, 0) != 0;
     FrameAsWindow(window, HWND_TOP);
+    if (!restored) OnDisplayChange(window);
     return true;
   }
   if (mode != FullScreenMode) return true;
@@ -74,8 +76,7 @@ bool SwitchScreenMode(int mode, HWND window) {
   }
   Sleep(1000);  // let the display settle before the engine draws on it
   EngineApi.ARU_ChangeDisplayStatus(EnteredFullScreen);
-  SetMenu(window, nullptr);
-  MenuBarShown = 0;
+  DetachMenuBar(window);
   PaintEngine();
   return true;
 }
@@ -91,12 +92,11 @@ void ShowFullScreenMenu(int show, HWND window) {
   if (ScreenMode != FullScreenMode) return;
   if (show && !MenuBarShown) {
     AttachMenuBar(window);
-    SetWindowPos(window, HWND_TOPMOST, 0, GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION),
+    SetWindowPos(window, HWND_TOPMOST, 0, Display.metric(SM_CYMENU) - Display.metric(SM_CYCAPTION),
                  FullScreenWidth, FullScreenHeight, SWP_SHOWWINDOW);
     PaintEngine();
   } else if (!show && MenuBarShown) {
-    SetMenu(window, nullptr);
-    MenuBarShown = 0;
+    DetachMenuBar(window);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, FullScreenWidth, FullScreenHeight, SWP_SHOWWINDOW);
     PaintEngine();
   }

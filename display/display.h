@@ -9,6 +9,7 @@ struct DisplaySystem {
   LONG(WINAPI *change)(DEVMODEA *mode, DWORD flags);                    // ChangeDisplaySettingsA
   void (*desktop)(int &bitsPerPixel, int &refreshRate);                 // the present mode's depth and rate
   int (*cursorY)();                                                     // the pointer's screen row
+  int(WINAPI *metric)(int index);                                      // GetSystemMetrics
 };
 extern DisplaySystem Display;
 
@@ -21,7 +22,9 @@ void RestoreDesktopMode();
 
 // 40031 enters full screen, 40030 returns to window mode. False when full screen could
 // not be entered: the window is then framed and centred as in window mode with its
-// menu bar, and the engine has been told nothing.
+// menu bar, and the engine has been told nothing. On the way back, the display change
+// that the restored mode brings finishes the window (OnDisplayChange); when the mode
+// cannot be restored, that handling runs at once.
 bool SwitchScreenMode(int mode, HWND window);
 
 // Window mode after a display change: re-frame, re-attach the bar, tell the engine.

@@ -12,3 +12,9 @@ void FrameAsWindow(HWND window, HWND insertAfter);
 void ApplyMenuEnabling();
 // Attaches MainMenu to the window, applies the enabling rule, sets MenuBarShown.
 void AttachMenuBar(HWND window);
+// Takes the bar away (full screen): clears MenuBarShown.
+void DetachMenuBar(HWND window);
+// Sets MenuPos0Enabled and, while the bar is shown, the entry's state (host function 6,
+// on the engine's thread). A bar attached meanwhile on the window's thread always ends
+// with the entry as the flag says.
+void SetMenuPos0Enabled(int enabled);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/program_dir.h"
+#include "engine/program_dir.h"
 
 EngineApiTable EngineApi;
 

@@ -139,18 +139,18 @@ def messages_forwarded_to_engine_window(ctx):
 @scenario
 def window_framed_and_minimise_changes_nothing(ctx):
     run = ctx.run("window\nsendmsg WM_SIZE 1 0\nwindow\nlog A\nsendmsg WM_DISPLAYCHANGE 32 0\nlog B\n"
-                  "sendmsg WM_SIZE 2 0\nmenu 40031\ndisplay\nquit\n", desktop=True)
+                  "sendmsg WM_SYSCOMMAND 0xF030 0\nmenu 40031\ndisplay\nquit\n", desktop=True)
     check_clean(run)
     check("call ARU_ChangeDisplayStatus 0x1000" in run.between("log A", "log B"),
           "a display change in windowed mode is told to the engine")
     check('menu 40031 "全屏显示" checked=1 grayed=0' in run.texts() and "display 640x480 32 @60" in run.texts(),
           "maximising enters full screen")
-    check_equal(harness.save_file("KIRELO.ID")[:4], struct.pack("<i", 40031), "screen mode setting")
+    check_equal(harness.save_file("KIRELO.ID"), settings_bytes(40031, 40010, 40020, 16), "settings")
     windows = [t for t in run.texts() if t.startswith("window ")]
     check(len(windows) == 2 and windows[0] == windows[1], f"minimise command left the window alone: {windows}")
     check(" client=640x480 " in windows[0], f"640 x 480 client area: {windows[0]}")
     style = int(windows[0].rsplit("style=", 1)[1], 16)
-    check_equal(style & 0x00FF0000, 0x00CB0000, "window style")
+    check_equal(style & ~0x14000000, 0x00CB0000, "window style")
 
 
 @scenario
@@ -590,8 +590,7 @@ def framed_rect(metrics):
 def check_window_mode(window, metrics, what):
     check_equal((window["topmost"], window["menu"], window["rect"], window["client"]),
                 ("0", "1", framed_rect(metrics), "640x480"), what + ": top-most, menu, rectangle, client")
-    check_equal(int(window["style"], 16) & 0x00FF0000, 0x00CB0000, what + ": windowed style")
-    check_equal(int(window["style"], 16) & 0x80000000, 0, what + ": not a pop-up")
+    check_equal(int(window["style"], 16) & ~0x14000000, 0x00CB0000, what + ": windowed style")
 
 
 def check_full_screen(window, bar, metrics, what):
@@ -635,7 +634,7 @@ def full_screen_from_the_menu_and_back(ctx):
     check_equal(set(told[1:]), {"call ARU_ChangeDisplayStatus 0x1000"}, "only display changes after leaving")
     check(texts.index("call ARU_ChangeDisplayStatus 0x2000") < texts.index("log A") < 
           texts.index("log C") < texts.index("call ARU_ChangeDisplayStatus 0x1000"), "when the engine was told")
-    check_equal(harness.save_file("KIRELO.ID")[:4], struct.pack("<i", 40030), "screen mode setting at the end")
+    check_equal(harness.save_file("KIRELO.ID"), settings_bytes(40030, 40010, 40020, 16), "settings at the end")
 
 
 @scenario
@@ -656,7 +655,7 @@ def stored_full_screen_and_close(ctx):
     check_full_screen(windows_of(run)[0], False, parse_fields(texts[[t.startswith("metrics") for t in texts].index(True)]),
                       "started")
     check('menu 40031 "全屏显示" checked=1 grayed=0' in texts, "check mark")
-    check_equal(harness.save_file("KIRELO.ID")[:4], struct.pack("<i", 40031), "screen mode setting")
+    check_equal(harness.save_file("KIRELO.ID"), settings_bytes(40031, 40010, 40020, 16), "settings")
 
 
 @scenario
@@ -677,8 +676,9 @@ def display_change_in_window_mode(ctx):
 
 @scenario
 def full_screen_unavailable_keeps_window_mode(ctx):
-    # Outside a virtual desktop this display has no 640 x 480 mode: the game stays in a
-    # clean window mode, from a stored setting and from the menu alike.
+    # Outside a virtual desktop the test display (Xvfb, 1024 x 768) has no 640 x 480
+    # mode: the game stays in a clean window mode, from a stored setting and from the
+    # menu alike.
     for stored, script in ((settings_bytes(40031, 40010, 40020, 16), ""), (None, "send 40031\n")):
         run = ctx.run(script + "metrics\nwindow\nmenu 40031\nquit\n",
                       save_files={"KIRELO.ID": stored} if stored else None)

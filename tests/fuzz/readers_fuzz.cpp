@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/program_dir.h"
+#include "engine/program_dir.h"
 #include "engine/packed.h"
 #include "save/save_path.h"
 #include "save/settings_codec.h"

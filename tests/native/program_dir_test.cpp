@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/program_dir.h"
+#include "engine/program_dir.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "app/commands.h"
 #include "app/host_state.h"
+#include "app/main_window.h"
+#include "res/resource.h"
 #include "display/display.h"
 #include "display/window_frame.h"
 #include "save/settings.h"
@@ -25,6 +27,8 @@ int desktopBits = 32, desktopRate = 60;
 LONG applyAnswer = DISP_CHANGE_SUCCESSFUL, registryTestAnswer = DISP_CHANGE_SUCCESSFUL;
 std::vector<std::string> displayCalls;
 int pointerY;
+HWND watched;         // the window whose style a change of mode records
+LONG styleAtChange;   // its style when the mode was applied
 
 BOOL WINAPI FakeEnumerate(LPCSTR, DWORD index, DEVMODEA *mode) {
   if (index >= modes.size()) return FALSE;
@@ -43,6 +47,7 @@ LONG WINAPI FakeChange(DEVMODEA *mode, DWORD flags) {
     return mode ? modes[mode->dmDriverExtra].test : registryTestAnswer;
   }
   displayCalls.push_back("apply " + which + " flags " + std::to_string(flags));
+  if (watched) styleAtChange = GetWindowLongW(watched, GWL_STYLE) & ~(WS_VISIBLE | WS_CLIPSIBLINGS);
   return applyAnswer;
 }
 
@@ -53,11 +58,20 @@ void FakeDesktop(int &bits, int &rate) {
 
 int FakeCursorY() { return pointerY; }
 
+// Metrics as the system has them, but a menu bar lower than the caption, so that the
+// bar's place in full screen differs from the window's place without it.
+int WINAPI FakeMetric(int index) {
+  if (index == SM_CYMENU) return 20;
+  if (index == SM_CYCAPTION) return 26;
+  return GetSystemMetrics(index);
+}
+
 class DisplayModes : public ::testing::Test {
  protected:
   void SetUp() override {
     saved = Display;
-    Display = {FakeEnumerate, FakeChange, FakeDesktop, FakeCursorY};
+    Display = {FakeEnumerate, FakeChange, FakeDesktop, FakeCursorY, FakeMetric};
+    watched = nullptr;
     modes.clear();
     displayCalls.clear();
     desktopBits = 32, desktopRate = 60;
@@ -74,6 +88,10 @@ class DisplayModes : public ::testing::Test {
 };
 
 const LONG OK = DISP_CHANGE_SUCCESSFUL, BAD = DISP_CHANGE_BADMODE;
+
+// Settings files: 40030 or 40031, then 40010, 40020, 16.
+const std::vector<unsigned char> WindowModeSettings = {0x5E, 0x9C, 0, 0, 0x4A, 0x9C, 0, 0, 0x54, 0x9C, 0, 0, 16, 0, 0, 0};
+const std::vector<unsigned char> FullScreenSettings = {0x5F, 0x9C, 0, 0, 0x4A, 0x9C, 0, 0, 0x54, 0x9C, 0, 0, 16, 0, 0, 0};
 
 struct Placement {
   LONG style;
@@ -106,7 +124,7 @@ Placement Framed() {
 }
 
 Placement FullScreen(bool bar) {
-  int top = bar ? GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYCAPTION) : 0;
+  int top = bar ? 20 - 26 : 0;
   return {LONG(WS_POPUP), true, bar, {0, top, 640, top + 480}};
 }
 
@@ -160,8 +178,7 @@ TEST_F(DisplayModes, FailedEntryEndsInWindowMode) {
   EXPECT_EQ(MenuBarShown, 1);
   EXPECT_EQ(ScreenMode, 40030);
   EXPECT_EQ(GetMenuState(MainMenu, 40031, MF_BYCOMMAND), UINT(MF_UNCHECKED));
-  EXPECT_EQ(folder.Read("KIRELO.ID"), (std::vector<unsigned char>{0x5E, 0x9C, 0, 0, 0x4A, 0x9C, 0, 0, 0x54, 0x9C,
-                                                                  0, 0, 16, 0, 0, 0}));
+  EXPECT_EQ(folder.Read("KIRELO.ID"), WindowModeSettings);
   EXPECT_TRUE(fake::calls.empty()) << "the engine was told of a full screen that never was";
   // The change refused: the same.
   modes = {{640, 480, 32, 60, OK}};
@@ -174,13 +191,15 @@ TEST_F(DisplayModes, FailedEntryEndsInWindowMode) {
 TEST_F(DisplayModes, EnterAndFullScreenBar) {
   modes = {{640, 480, 32, 60, OK}};
   LastCursorY = 0;
+  watched = main.window;
   HandleCommand(main.window, 40031, 0);
+  EXPECT_EQ(styleAtChange, LONG(WS_POPUP)) << "the window became a pop-up before the display changed";
   EXPECT_EQ(ScreenMode, 40031);
   EXPECT_EQ(PlacementOf(main.window), FullScreen(false));
   EXPECT_EQ(MenuBarShown, 0);
   EXPECT_EQ(fake::calls, std::vector<std::string>{"ARU_ChangeDisplayStatus 0x2000"});
   EXPECT_EQ(GetMenuState(MainMenu, 40031, MF_BYCOMMAND), UINT(MF_CHECKED));
-  EXPECT_EQ(folder.Read("KIRELO.ID")[0], 0x5F);
+  EXPECT_EQ(folder.Read("KIRELO.ID"), FullScreenSettings);
 
   enum Input { Pointer, Alt };
   const struct {
@@ -206,13 +225,21 @@ TEST_F(DisplayModes, EnterAndFullScreenBar) {
     EXPECT_EQ(PlacementOf(main.window), FullScreen(steps[i].bar)) << "step " << i;
   }
 
-  // In window mode the bar is not this unit's business.
-  HandleCommand(main.window, 40031, 0);  // leaves: the display change re-frames
+  // Leaving while the display cannot go back: the window is finished as after a
+  // display change, and the engine hears of it.
+  registryTestAnswer = BAD;
+  fake::calls.clear();
+  HandleCommand(main.window, 40031, 0);
   EXPECT_EQ(ScreenMode, 40030);
-  Placement left = PlacementOf(main.window);
-  EXPECT_EQ(left.style, 0x00CB0000);
+  EXPECT_EQ(PlacementOf(main.window), Framed());
+  EXPECT_EQ(MenuBarShown, 1);
+  EXPECT_EQ(fake::calls, std::vector<std::string>{"ARU_ChangeDisplayStatus 0x1000"});
+  EXPECT_EQ(folder.Read("KIRELO.ID"), WindowModeSettings);
+  // In window mode the full-screen bar does nothing.
   ShowFullScreenMenu(0, main.window);
-  EXPECT_EQ(PlacementOf(main.window), left);
+  ShowFullScreenMenu(1, main.window);
+  EXPECT_EQ(PlacementOf(main.window), Framed());
+  EXPECT_EQ(MenuBarShown, 1);
 }
 
 TEST_F(DisplayModes, DisplayChangeInWindowModeReattachesAndRecentres) {
@@ -224,6 +251,83 @@ TEST_F(DisplayModes, DisplayChangeInWindowModeReattachesAndRecentres) {
   EXPECT_EQ(PlacementOf(main.window), Framed());
   EXPECT_EQ(MenuBarShown, 1);
   EXPECT_EQ(fake::LoadMenuEntryState(0), fake::EntryGreyed);  // the enabling rule applied
+  EXPECT_EQ(fake::LoadMenuEntryState(1), fake::EntryEnabled);
   EXPECT_EQ(fake::calls, std::vector<std::string>{"ARU_ChangeDisplayStatus 0x1000"});
   MenuPos0Enabled = 1;
+}
+
+namespace {
+
+// A main window of the program's own class and procedure, over the fake engine.
+HWND CreateMainWindow() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSW wc = {};
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = MainWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszMenuName = MAKEINTRESOURCEW(IDM_MAINMENU);
+    wc.lpszClassName = L"KireloUnderTest";
+    RegisterClassW(&wc);
+    registered = true;
+  }
+  fake::initializeSucceeds = true;
+  strcpy(StartScriptName, "SYSTEM.ARU");
+  HWND window = CreateWindowExW(0, L"KireloUnderTest", L"test", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
+                                WS_MAXIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+  return window;
+}
+
+void DestroyMainWindow(HWND window) {
+  DestroyWindow(window);
+  MSG quit;
+  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // the shutdown's PostQuitMessage
+  MainWindow = nullptr;
+}
+
+}  // namespace
+
+TEST_F(DisplayModes, StoredFullScreenThatCannotBeEnteredStartsInWindowMode) {
+  folder.Write("KIRELO.ID", FullScreenSettings);
+  modes = {{640, 480, 16, 60, OK}};  // none at the desktop's depth
+  fake::calls.clear();
+  HWND window = CreateMainWindow();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(PlacementOf(window), Framed());
+  EXPECT_EQ(ScreenMode, 40030);
+  EXPECT_EQ(MenuBarShown, 1);
+  EXPECT_EQ(GetMenuState(GetMenu(window), 40031, MF_BYCOMMAND), UINT(MF_UNCHECKED));
+  EXPECT_EQ(folder.Read("KIRELO.ID"), WindowModeSettings);
+  for (const std::string &c : fake::calls) EXPECT_EQ(c.rfind("ARU_ChangeDisplayStatus", 0), std::string::npos) << c;
+  DestroyMainWindow(window);
+}
+
+TEST_F(DisplayModes, PointerAndAltReachTheBarOnlyInFullScreen) {
+  folder.Write("KIRELO.ID", FullScreenSettings);
+  modes = {{640, 480, 32, 60, OK}};
+  LastCursorY = 0;
+  HWND window = CreateMainWindow();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(PlacementOf(window), FullScreen(false));  // entered during creation
+  const struct {
+    UINT message;
+    int y;
+    bool bar;
+  } steps[] = {{WM_MOUSEMOVE, 300, false}, {WM_MOUSEMOVE, 0, true},  {WM_MOUSEMOVE, 5, false},
+               {WM_SYSKEYDOWN, 5, true},   {WM_SYSKEYDOWN, 5, false}};
+  for (const auto &step : steps) {
+    pointerY = step.y;
+    SendMessageW(window, step.message, step.message == WM_SYSKEYDOWN ? VK_MENU : 0, 0);
+    EXPECT_EQ(PlacementOf(window), FullScreen(step.bar)) << step.message << " at " << step.y;
+  }
+  SendMessageW(window, WM_COMMAND, 40031, 0);  // back to window mode
+  Placement windowed = PlacementOf(window);
+  EXPECT_EQ(windowed.style, 0x00CB0000);
+  for (const auto &step : steps) {
+    pointerY = step.y;
+    SendMessageW(window, step.message, step.message == WM_SYSKEYDOWN ? VK_MENU : 0, 0);
+    EXPECT_EQ(PlacementOf(window), windowed) << step.message << " at " << step.y;
+  }
+  DestroyMainWindow(window);
 }

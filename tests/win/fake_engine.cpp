@@ -18,6 +18,7 @@ HLOCAL lastHandedOut;
 HostFunction registered[256];
 std::vector<BYTE> snapshot;
 LONG pendingAtStart;
+bool initializeSucceeds;
 std::function<void(const Command &)> onCommand;
 
 namespace {
@@ -76,9 +77,11 @@ void ARU_CALL GetDLLVersion(BYTE *record) {
   memcpy(record, numbers, sizeof numbers);
   memset(record + 16, 'x', 112);  // no terminator: the host must not run past the record
 }
-HWND ARU_CALL Initialize(HWND, HINSTANCE, int a, int b) {
+HWND ARU_CALL Initialize(HWND window, HINSTANCE, int a, int b) {
   Record("ARU_Initialize %d %d", a, b);
-  return nullptr;
+  if (!initializeSucceeds) return nullptr;
+  return CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 640, 480, window, nullptr, GetModuleHandleW(nullptr),
+                         nullptr);
 }
 void ARU_CALL Finalize() { Record("ARU_Finalize"); }
 void ARU_CALL SetSearchPath(const char *path) { Record("ARU_SetSearchPath %s", path); }
@@ -107,6 +110,7 @@ void Install() {
   variablesBlock.clear();
   snapshot.clear();
   variablesNull = false;
+  initializeSucceeds = false;
   reportedSize = DWORD(-1);
   EngineApi.ARU_SetExternalVariables = SetExternalVariables;
   EngineApi.ARU_GetExternalVariables = GetExternalVariables;

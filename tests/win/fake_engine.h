@@ -20,6 +20,7 @@ extern HLOCAL lastHandedOut;               // the last block ARU_GetExternalVari
 extern HostFunction registered[256];       // the function registered under each index
 extern std::vector<BYTE> snapshot;         // what ARU_GetScreenSnapshot hands out; empty: none
 extern LONG pendingAtStart;                // PendingSlot when ARU_StartScript was called
+extern bool initializeSucceeds;            // ARU_Initialize gives a child window (else null)
 
 // Fills EngineApi with the fakes and clears the records.
 void Install();

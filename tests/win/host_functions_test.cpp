@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/host_state.h"
-#include "engine/host_functions.h"
+#include "app/host_functions.h"
 #include "engine/values.h"
 #include "save/settings.h"
 #include "save/slot_labels.h"

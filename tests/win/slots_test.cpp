@@ -9,7 +9,7 @@
 #include "app/host_state.h"
 #include "engine/values.h"
 #include "engine/wide_text.h"
-#include "engine/host_functions.h"
+#include "app/host_functions.h"
 #include "save/file_io.h"
 #include "save/scramble.h"
 #include "save/slot_codec.h"

@@ -1,6 +1,7 @@
-#include "engine/host_functions.h"
+#include "app/host_functions.h"
 
 #include "app/host_state.h"
+#include "display/window_frame.h"
 #include "engine/engine_api.h"
 #include "engine/values.h"
 #include "res/resource.h"
@@ -63,12 +64,7 @@ HLOCAL ARU_CALL HostIgnore(HLOCAL argument) {
 }
 
 HLOCAL ARU_CALL HostDisableMenuPos0(HLOCAL argument) {
-  int x = TakeIntValue(argument);
-  MenuPos0Enabled = x != 0 ? 0 : 1;
-  if (MenuBarShown) {
-    HMENU load = GetSubMenu(GetMenu(MainWindow), 1);
-    EnableMenuItem(load, 0, x != 0 ? (MF_BYPOSITION | MF_GRAYED | MF_DISABLED) : (MF_BYPOSITION | MF_ENABLED));
-  }
+  SetMenuPos0Enabled(TakeIntValue(argument) != 0 ? 0 : 1);
   return nullptr;
 }
 

@@ -1,4 +1,4 @@
-#include "app/program_dir.h"
+#include "engine/program_dir.h"
 
 size_t ProgramDirectoryLength(const wchar_t *modulePath) {
   if (!modulePath) return 0;
