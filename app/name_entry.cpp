@@ -1,4 +1,64 @@
 #include "app/name_entry.h"
 
-// The dialog is not built yet: the names stay as the script set them.
-void RunNameEntry(HWND, int) {}
+#include <string>
+
+#include "app/host_state.h"
+#include "engine/cp932.h"
+#include "engine/values.h"
+#include "engine/wide_text.h"
+#include "res/resource.h"
+
+char Surname[NameBufferSize], GivenName[NameBufferSize], Nickname[NameBufferSize];
+
+namespace {
+
+char *const Buffers[3] = {Surname, GivenName, Nickname};
+const int EditBoxes[3] = {IDC_SURNAME, IDC_GIVEN_NAME, IDC_NICKNAME};
+const int Width = 640, Height = 480;
+
+// Centred on a 640 x 480 box at the main window's top-left corner.
+void CentreOnGame(HWND dialog) {
+  RECT main = {}, own = {};
+  GetWindowRect(MainWindow, &main);
+  GetWindowRect(dialog, &own);
+  int w = own.right - own.left, h = own.bottom - own.top;
+  MoveWindow(dialog, main.left + (Width - w) / 2, main.top + (Height - h) / 2, w, h, TRUE);
+}
+
+// The box's text in code page 932, cut at the last whole character that fits 31 bytes.
+void ReadBox(HWND dialog, int box, char *buffer) {
+  wchar_t wide[256] = L"";
+  GetDlgItemTextW(dialog, box, wide, 256);
+  int n = WideCharToMultiByte(932, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  std::string text(n > 0 ? size_t(n) : 1, '\0');
+  if (n > 0) WideCharToMultiByte(932, 0, wide, -1, &text[0], n, nullptr, nullptr);
+  Cp932CopyTruncated(buffer, NameBufferSize, text.c_str());
+}
+
+}  // namespace
+
+INT_PTR CALLBACK NameEntryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      CentreOnGame(dialog);
+      for (int k = 0; k < 3; ++k) SetDlgItemTextW(dialog, EditBoxes[k], WideFromCp932(Buffers[k]).c_str());
+      return TRUE;  // the system puts the focus on the first tab stop, OK
+    case WM_COMMAND:
+      if (wParam == IDC_NAME_OK) {
+        for (int k = 0; k < 3; ++k) ReadBox(dialog, EditBoxes[k], Buffers[k]);
+        EndDialog(dialog, 1);
+      } else if (wParam == IDC_NAME_CANCEL) {
+        EndDialog(dialog, 1);
+      }
+      // Anything else, Esc and the caption's close button among them, leaves it open.
+      return TRUE;
+  }
+  return FALSE;
+}
+
+void RunNameEntry(HWND, int firstVariable) {
+  for (int k = 0; k < 3; ++k)
+    if (const char *text = GetExternalString(firstVariable + k, 0)) Cp932CopyTruncated(Buffers[k], NameBufferSize, text);
+  DialogBoxParamW(Instance, L"KIRELO_DIALOG", MainWindow, NameEntryProc, 0);
+  for (int k = 0; k < 3; ++k) SetExternalString(firstVariable + k, Buffers[k], 0);
+}

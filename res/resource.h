@@ -29,3 +29,10 @@
 #define CMD_MOVIE_PLAY 59000
 #define CMD_MOVIE_STOP 59001
 #define MOVIE_EVENT_LPARAM 59002
+
+// Controls of the name-entry dialog "KIRELO_DIALOG".
+#define IDC_SURNAME 50101
+#define IDC_GIVEN_NAME 50102
+#define IDC_NICKNAME 50103
+#define IDC_NAME_OK 50200
+#define IDC_NAME_CANCEL 50201

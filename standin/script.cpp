@@ -383,6 +383,28 @@ void DoWindow() {
           r.bottom, c.right, c.bottom, (unsigned long)GetWindowLongW(main, GWL_STYLE));
 }
 
+// Commands on a window of ours found by its caption: type, readtext, key, rect, postto.
+void DoWindowCommand(Script &s, const std::vector<std::string> &w, HWND box) {
+  const std::string &c = w[0];
+  if (c == "type") {
+    SendMessageW(GetDlgItem(box, int(Number(w[2]))), WM_SETTEXT, 0, LPARAM(WideFromUtf8(w[3]).c_str()));
+  } else if (c == "readtext") {
+    Journal("readtext %s \"%s\"", w[2].c_str(), WindowText(GetDlgItem(box, int(Number(w[2])))).c_str());
+  } else if (c == "key") {  // posted as a keyboard would, for the dialog manager to see
+    HWND control = GetDlgItem(box, int(Number(w[2])));
+    WPARAM key = WPARAM(Number(w[3]));
+    PostMessageW(control, WM_KEYDOWN, key, 1);
+    PostMessageW(control, WM_KEYUP, key, LPARAM(0xC0000001));
+  } else if (c == "rect") {
+    RECT r;
+    GetWindowRect(box, &r);
+    Journal("rect %s %ld,%ld,%ld,%ld", w[1].c_str(), r.left, r.top, r.right, r.bottom);
+  } else if (c == "postto") {
+    if (w.size() < 5) return Fail(s, "postto CAPTION MSG W L");
+    PostMessageW(box, MessageNumber(w[2]), WPARAM(Number(w[3])), LPARAM(Number(w[4])));
+  }
+}
+
 void Goto(Script &s, const std::string &name) {
   for (size_t i = 0; i < s.lines.size(); ++i)
     if (s.lines[i].size() == 2 && s.lines[i][0] == "label" && s.lines[i][1] == name) {
@@ -412,7 +434,8 @@ size_t MinimumWords(const std::string &command) {
                   {"send", 2},    {"postmsg", 4}, {"sendmsg", 4}, {"answer", 1}, {"type", 4},     {"menu", 2},
                   {"menupos", 2}, {"wait", 1},   {"run", 2},     {"window", 1},  {"quit", 1},     {"exit", 2},
                   {"display", 1}, {"cursor", 3}, {"metrics", 1},
-                  {"pixel", 3},   {"children", 1}};
+                  {"pixel", 3},   {"children", 1}, {"readtext", 3}, {"key", 4},  {"rect", 2},
+                  {"postto", 5}};
   for (const auto &c : commands)
     if (command == c.name) return c.words;
   return 0;
@@ -462,11 +485,11 @@ void Execute(Script &s, const std::vector<std::string> &w) {
       SendMessageW(main, message, WPARAM(Number(w[2])), LPARAM(Number(w[3])));
   } else if (c == "answer") {
     DoAnswer(s, w);
-  } else if (c == "type") {
+  } else if (c == "type" || c == "readtext" || c == "key" || c == "rect" || c == "postto") {
     HWND box = nullptr;
     if (!WaitFor(s, DefaultTimeout, [&] { return (box = FindWindowByCaption(w[1])) != nullptr; }))
       return Fail(s, "no window \"" + w[1] + "\"");
-    SendMessageW(GetDlgItem(box, int(Number(w[2]))), WM_SETTEXT, 0, LPARAM(WideFromUtf8(w[3]).c_str()));
+    DoWindowCommand(s, w, box);
   } else if (c == "menu") {
     DoMenu(s, w);
   } else if (c == "menupos") {

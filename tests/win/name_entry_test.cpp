@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/host_state.h"
+#include "app/name_entry.h"
+#include "tests/win/box_answerer.h"
+#include "tests/win/fake_engine.h"
+
+namespace {
+
+// Reads a classic dialog template item by item.
+class TemplateReader {
+ public:
+  explicit TemplateReader(const BYTE *p) : p_(p) {}
+  WORD Word() {
+    WORD w;
+    memcpy(&w, p_, 2);
+    p_ += 2;
+    return w;
+  }
+  DWORD Dword() {
+    DWORD d;
+    memcpy(&d, p_, 4);
+    p_ += 4;
+    return d;
+  }
+  std::wstring Text() {
+    std::wstring text;
+    for (WORD c; (c = Word()) != 0;) text += wchar_t(c);
+    return text;
+  }
+  // A name or an ordinal: "#n" for the ordinal n, "" for none.
+  std::wstring NameOrOrdinal() {
+    WORD first;
+    memcpy(&first, p_, 2);
+    if (first == 0xFFFF) {
+      Word();
+      return L"#" + std::to_wstring(Word());
+    }
+    return Text();
+  }
+  void AlignToDword(const BYTE *base) {
+    while ((p_ - base) % 4) ++p_;
+  }
+  const BYTE *p_;
+};
+
+struct Control {
+  WORD id;
+  std::wstring className, text;
+  DWORD style;
+  short x, y, cx, cy;
+  bool operator==(const Control &o) const {
+    return id == o.id && className == o.className && text == o.text && style == o.style && x == o.x && y == o.y &&
+           cx == o.cx && cy == o.cy;
+  }
+};
+
+std::ostream &operator<<(std::ostream &out, const Control &c) {
+  return out << c.id << " class " << c.className.size() << " style 0x" << std::hex << c.style << std::dec << " "
+             << c.x << "," << c.y << "," << c.cx << "," << c.cy;
+}
+
+}  // namespace
+
+TEST(NameEntry, DialogTemplate) {
+  HRSRC found = FindResourceW(nullptr, L"KIRELO_DIALOG", MAKEINTRESOURCEW(5));  // RT_DIALOG
+  ASSERT_TRUE(found);
+  const BYTE *base = static_cast<const BYTE *>(LockResource(LoadResource(nullptr, found)));
+  TemplateReader r(base);
+  EXPECT_EQ(r.Dword(), 0x80C800C0u);  // style
+  EXPECT_EQ(r.Dword(), 0u);           // extended style
+  WORD count = r.Word();
+  EXPECT_EQ(count, 10);
+  short frame[4];
+  for (short &v : frame) v = short(r.Word());
+  EXPECT_EQ(std::vector<short>(frame, frame + 4), (std::vector<short>{0, 0, 186, 95}));
+  EXPECT_EQ(r.NameOrOrdinal(), L"");  // no menu
+  EXPECT_EQ(r.NameOrOrdinal(), L"");  // the default class
+  EXPECT_EQ(r.Text(), L"「Kirelo Nasuhe」名前入力");
+  EXPECT_EQ(r.Word(), 9);
+  EXPECT_EQ(r.Text(), L"ＭＳ Ｐゴシック");
+
+  const std::wstring button = L"#128", edit = L"#129", label = L"#130";
+  const Control expected[] = {
+      {50200, button, L"OK", 0x50010001, 28, 66, 50, 14},
+      {50201, button, L"キャンセル", 0x50010000, 106, 65, 50, 14},
+      {50101, edit, L"", 0x50810080, 16, 39, 38, 15},
+      {50102, edit, L"", 0x50810080, 70, 39, 38, 15},
+      {50103, edit, L"", 0x50810080, 126, 39, 38, 15},
+      {50001, label, L"姓", 0x50020000, 14, 29, 9, 8},
+      {50002, label, L"名前", 0x50020000, 72, 29, 17, 8},
+      {50003, label, L"愛称", 0x50020000, 133, 29, 17, 8},
+      {50004, label, L"主人公の名前と愛称を入力して下さい。", 0x50020000, 25, 7, 128, 8},
+      {50005, label, L"（各３文字以内）", 0x50020000, 62, 16, 55, 8},
+  };
+  for (WORD i = 0; i < count && i < 10; ++i) {
+    r.AlignToDword(base);
+    Control c;
+    c.style = r.Dword();
+    EXPECT_EQ(r.Dword(), 0u) << "extended style of control " << i;
+    c.x = short(r.Word()), c.y = short(r.Word()), c.cx = short(r.Word()), c.cy = short(r.Word());
+    c.id = r.Word();
+    c.className = r.NameOrOrdinal();
+    c.text = r.NameOrOrdinal();
+    WORD extra = r.Word();
+    r.p_ += extra;
+    EXPECT_EQ(c, expected[i]) << "control " << i;
+  }
+}
+
+TEST(NameEntry, VariablesLongerThanTheBuffersAreCutAtCharacters) {
+  const struct {
+    std::string stored, kept;
+  } cases[] = {
+      {"abcdefghijklmnopqrstuvwxyz0123456789ABCD", "abcdefghijklmnopqrstuvwxyz01234"},
+      {std::string(30, 'a') + "表", std::string(30, 'a')},
+      {std::string(29, 'a') + "表", std::string(29, 'a') + "表"},
+  };
+  fake::MainWindowStandIn main;
+  Instance = GetModuleHandleW(nullptr);
+  for (const auto &c : cases) {
+    fake::Install();
+    std::vector<BYTE> block = {2, BYTE(c.stored.size()), 0};
+    block.insert(block.end(), c.stored.begin(), c.stored.end());
+    fake::variablesBlock = block;  // what each of the three variables holds
+    BoxAnswerer ok(L"「Kirelo Nasuhe」名前入力", 50200);
+    RunNameEntry(main.window, 10);
+    ok.Join();
+    ASSERT_TRUE(ok.found);
+    std::vector<BYTE> written = {2, BYTE(c.kept.size()), 0};
+    written.insert(written.end(), c.kept.begin(), c.kept.end());
+    EXPECT_EQ(fake::setBlocks, std::vector<std::vector<BYTE>>(3, written)) << c.stored.size();
+    EXPECT_EQ(fake::calls,
+              (std::vector<std::string>{"ARU_GetExternalVariables 10 1 0", "ARU_GetExternalVariables 11 1 0",
+                                        "ARU_GetExternalVariables 12 1 0", "ARU_SetExternalVariables 10 1 0",
+                                        "ARU_SetExternalVariables 11 1 0", "ARU_SetExternalVariables 12 1 0"}));
+    EXPECT_STREQ(Surname, c.kept.c_str());
+  }
+}
