@@ -43,6 +43,13 @@ set_source_files_properties(res/kirelo.rc PROPERTIES
 # A program that changes the display mode from a process of its own, for the scenarios.
 add_executable(setdisplay tests/tools/setdisplay.cpp)
 
+# The movie player reaches the engine through these two names, linked at load time.
+find_program(MINGW_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME kirelo_imports_from_engine
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/check_imports.py ${MINGW_OBJDUMP}
+    $<TARGET_FILE:kirelo> ARU.DLL ARU_ChangeDisplayStatus ARU_RegisterFunction)
+
 # GoogleTest from the sources Debian's googletest package installs.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

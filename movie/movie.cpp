@@ -46,10 +46,13 @@ int InitMoviePlayer(HWND ownerWindow, HINSTANCE, HWND drainWindow, int playIndex
 void ShutdownMoviePlayer() {
   // Every reference goes: the graph held past the end of COM could outlive its DLLs.
   if (GraphBuilder) ReleaseMovieGraph();
+  MovieLoaded = MoviePlaying = 0;
+  OwnerWindow = nullptr;  // requests that come later reach no window and do nothing
   CoUninitialize();
 }
 
 LRESULT OnMovieCommand(HWND window, WPARAM wParam) {
+  if (!OwnerWindow) return 0;  // not set up, or shut down
   switch (LOWORD(wParam)) {
     case MoviePlayCommand:
       StartMovie(MovieFile, window);
@@ -91,8 +94,8 @@ void ReleaseMovieGraph() {
 int StartMovie(const char *file, HWND window) {
   if (MovieLoaded) StopMovie();
   if (!GraphBuilder) {
-    if (CreateMovieGraph() != 0) return -1;
     MoviePlaying = MovieLoaded = 0;
+    if (CreateMovieGraph() != 0) return -1;
   }
   // The name comes from the engine: code page 932, whatever the system's code page.
   wchar_t wide[MovieFileSize];

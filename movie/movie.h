@@ -38,6 +38,8 @@ int CreateMovieGraph();  // 0, or -1 when no graph could be made
 void ReleaseMovieGraph();
 int PollMovieEvents();  // drains the events; MoviePlaying
 
+// A request too short for its header, or whose name does not fit MovieFile, fails as
+// a file that cannot be played: a movie loaded before is stopped, none starts.
 HLOCAL ARU_CALL HostPlayMovie(HLOCAL argument);     // 128
 HLOCAL ARU_CALL HostStopMovie(HLOCAL argument);     // 129
 HLOCAL ARU_CALL HostMoviePlaying(HLOCAL argument);  // 130

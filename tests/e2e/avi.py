@@ -1,5 +1,5 @@
-"""A small writer of uncompressed AVI clips (24-bit BGR frames, no sound), to make test
-clips from frames of our own."""
+"""A small writer of uncompressed AVI clips (24-bit BGR frames, optionally silent 8-bit
+sound), to make test clips from frames of our own."""
 import struct
 
 
@@ -12,8 +12,10 @@ def _list(kind, body):
     return b"LIST" + struct.pack("<I", 4 + len(body)) + kind + body
 
 
-def avi_bytes(width, height, frames, fps=10):
-    """An AVI file of solid frames: frames is a list of (blue, green, red) colours."""
+def avi_bytes(width, height, frames, fps=10, with_sound=False):
+    """An AVI file of solid frames: frames is a list of (blue, green, red) colours.
+    with_sound adds a silent 8 kHz sound stream, which plays only where a sound device
+    can be opened."""
     row = (width * 3 + 3) & ~3
     size = row * height
     usec = 1000000 // fps
@@ -21,7 +23,15 @@ def avi_bytes(width, height, frames, fps=10):
     strh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", b"DIB ", 0, 0, 0, 0, 1, fps, 0, len(frames), size,
                        0xFFFFFFFF, 0, 0, 0, width, height)
     strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, size, 0, 0, 0, 0)
-    hdrl = _list(b"hdrl", _chunk(b"avih", avih) + _list(b"strl", _chunk(b"strh", strh) + _chunk(b"strf", strf)))
+    streams = _list(b"strl", _chunk(b"strh", strh) + _chunk(b"strf", strf))
+    sound_chunk = 8000 // fps
+    if with_sound:
+        sound_strh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"auds", b"\0\0\0\0", 0, 0, 0, 0, 1, 8000, 0,
+                               sound_chunk * len(frames), sound_chunk, 0xFFFFFFFF, 1, 0, 0, 0, 0)
+        sound_strf = struct.pack("<HHIIHHH", 1, 1, 8000, 8000, 1, 8, 0)
+        streams += _list(b"strl", _chunk(b"strh", sound_strh) + _chunk(b"strf", sound_strf))
+        avih = avih[:24] + struct.pack("<I", 2) + avih[28:]
+    hdrl = _list(b"hdrl", _chunk(b"avih", avih) + streams)
     movi_body, index, offset = b"", b"", 4
     for blue, green, red in frames:
         pixels = (bytes([blue, green, red]) * width + b"\0" * (row - width * 3)) * height
@@ -29,6 +39,11 @@ def avi_bytes(width, height, frames, fps=10):
         index += struct.pack("<4sIII", b"00db", 0x10, offset, size)
         offset += len(chunk)
         movi_body += chunk
+        if with_sound:
+            sound = _chunk(b"01wb", b"\x80" * sound_chunk)
+            index += struct.pack("<4sIII", b"01wb", 0x10, offset, sound_chunk)
+            offset += len(sound)
+            movi_body += sound
     body = b"AVI " + hdrl + _list(b"movi", movi_body) + _chunk(b"idx1", index)
     return b"RIFF" + struct.pack("<I", len(body)) + body
 

@@ -727,9 +727,9 @@ def movie_plays_completes_and_stops(ctx):
 @scenario
 def movie_second_play_whole_client_and_close(ctx):
     run = ctx.run('call 128 str "0300,0300,0000,0240,clip.avi"\nchildren\n'
-                  'call 128 str "0001,0002,0003,0000,blue.avi"\nchildren\nwait pixel 600 400 0000FF\n'
-                  "call 130 none expect int 1\nquit\n",
-                  files={"clip.avi": TWO_SECONDS_RED, "blue.avi": avi.avi_bytes(32, 32, [BLUE] * 40)})
+                  'call 128 str "0001,0002,0003,0000,blue.avi"\ncall 130 none expect int 1\nchildren\n'
+                  "wait pixel 600 400 0000FF\nquit\n",
+                  files={"clip.avi": TWO_SECONDS_RED, "blue.avi": avi.avi_bytes(32, 32, [BLUE] * 300)})
     check_clean(run)
     check_equal(status_words(run), ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1", "children 1",
                                     "call ARU_ChangeDisplayStatus 0x2"], "the first stopped before the second")
@@ -750,6 +750,24 @@ def movie_that_cannot_start_leaves_the_player_idle(ctx):
         check_clean(run)
         check_equal(status_words(run), [], f"{request[:30]}: nothing told")
         check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"], "no video window")
+
+
+@scenario
+def movie_that_renders_only_in_part_is_not_played(ctx):
+    # A clip with sound where no sound device can be opened: the chain is only partly
+    # built (a success code other than S_OK), and the player counts that as failure.
+    clip = avi.avi_bytes(64, 48, [RED] * 20, with_sound=True)
+    script = 'call 128 str "0000,0000,0000,0000,sound.avi"\ncall 130 none expect int {}\nchildren\nquit\n'
+    no_device = "pcm.!default { type hw card 99 }\n"
+    run = ctx.run(script.format(0), files={"sound.avi": clip, "no-sound.conf": no_device.encode()},
+                  env={"ALSA_CONFIG_PATH": os.path.join(ctx.work, ctx.name, "game", "no-sound.conf")})
+    check_clean(run)
+    check_equal(status_words(run), [], "nothing told")
+    check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"],
+                "no video window")
+    run = ctx.run(script.format(1), files={"sound.avi": clip})  # with a (silent) sound device
+    check_clean(run)
+    check_equal(status_words(run)[:1], ["call ARU_ChangeDisplayStatus 0x2"], "it plays where sound works")
 
 
 @scenario

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to every reader of outside data: save files, settings, value
-// blocks, packed strings, module and folder paths. Sanitizers report any read
+// blocks, packed strings, movie requests, module and folder paths. Sanitizers report any read
 // or write out of bounds.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "engine/program_dir.h"
 #include "engine/packed.h"
+#include "movie/movie_request.h"
 #include "save/save_path.h"
 #include "save/settings_codec.h"
 #include "save/slot_codec.h"
@@ -27,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     char label[SlotLabelSize];
     FormatSlotLabel(header.month, header.week, {int(data[0]) * 200, data[1], data[2], data[3], data[4]}, label);
   }
+  // A movie request as the take buffer holds it: text with its terminator.
+  std::vector<char> request(data, data + size);
+  request.push_back('\0');
+  MovieArea area;
+  char movie[MovieFileSize];
+  ParseMovieRequest(request.data(), area, movie);
   static std::vector<uint8_t> thumbnail(ThumbnailFileSize);
   MakeThumbnail(file.data(), file.size(), thumbnail.data());
 

@@ -19,7 +19,7 @@ HostFunction registered[256];
 std::vector<BYTE> snapshot;
 LONG pendingAtStart;
 bool initializeSucceeds;
-std::function<void(const Command &)> onCommand;
+std::function<LRESULT(const Command &)> onCommand;
 
 namespace {
 
@@ -95,8 +95,7 @@ void ARU_CALL RegisterFunction(HostFunction function, int index) {
 LRESULT CALLBACK RecorderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND || message == WM_CLOSE) {
     received.push_back({message, wParam, lParam, InSendMessage() != FALSE});
-    if (onCommand) onCommand(received.back());
-    return 0;
+    return onCommand ? onCommand(received.back()) : 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }

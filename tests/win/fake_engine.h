@@ -32,8 +32,9 @@ struct Command {
   bool sent;  // sent from another thread (InSendMessage), not posted
 };
 
-// Called on the window's thread for each recorded message, while it is handled.
-extern std::function<void(const Command &)> onCommand;
+// Called on the window's thread for each recorded message, while it is handled; its
+// result is the message's (0 when there is none).
+extern std::function<LRESULT(const Command &)> onCommand;
 
 // A hidden top-level window with menu 101 that records WM_COMMAND and WM_CLOSE.
 // It becomes MainWindow and MainMenu.

@@ -182,6 +182,7 @@ TEST(HostFunctions, EnterNamesSendsAndWaits) {
   fake::onCommand = [&](const fake::Command &c) {
     sent = c.sent;
     returnedMeanwhile = returned;  // a send holds the caller until this handler is done
+    return LRESULT(0);
   };
   std::string answer;
   std::thread engine([&] {
