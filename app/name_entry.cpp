@@ -29,9 +29,10 @@ void CentreOnGame(HWND dialog) {
 void ReadBox(HWND dialog, int box, char *buffer) {
   wchar_t wide[256] = L"";
   GetDlgItemTextW(dialog, box, wide, 256);
-  int n = WideCharToMultiByte(932, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  // A character code page 932 lacks becomes '?', never a look-alike.
+  int n = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, "?", nullptr);
   std::string text(n > 0 ? size_t(n) : 1, '\0');
-  if (n > 0) WideCharToMultiByte(932, 0, wide, -1, &text[0], n, nullptr, nullptr);
+  if (n > 0) WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide, -1, &text[0], n, "?", nullptr);
   Cp932CopyTruncated(buffer, NameBufferSize, text.c_str());
 }
 
@@ -56,7 +57,7 @@ INT_PTR CALLBACK NameEntryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
   return FALSE;
 }
 
-void RunNameEntry(HWND, int firstVariable) {
+void RunNameEntry(HWND, int firstVariable) {  // modal to MainWindow, as every command
   for (int k = 0; k < 3; ++k)
     if (const char *text = GetExternalString(firstVariable + k, 0)) Cp932CopyTruncated(Buffers[k], NameBufferSize, text);
   DialogBoxParamW(Instance, L"KIRELO_DIALOG", MainWindow, NameEntryProc, 0);

@@ -383,7 +383,8 @@ void DoWindow() {
           r.bottom, c.right, c.bottom, (unsigned long)GetWindowLongW(main, GWL_STYLE));
 }
 
-// Commands on a window of ours found by its caption: type, readtext, key, rect, postto.
+// Commands on a window of ours found by its caption: type, readtext, key, rect, postto,
+// focus.
 void DoWindowCommand(Script &s, const std::vector<std::string> &w, HWND box) {
   const std::string &c = w[0];
   if (c == "type") {
@@ -399,6 +400,8 @@ void DoWindowCommand(Script &s, const std::vector<std::string> &w, HWND box) {
     RECT r;
     GetWindowRect(box, &r);
     Journal("rect %s %ld,%ld,%ld,%ld", w[1].c_str(), r.left, r.top, r.right, r.bottom);
+  } else if (c == "focus") {  // moves the dialog's focus to control ID
+    SendMessageW(box, WM_NEXTDLGCTL, WPARAM(GetDlgItem(box, int(Number(w[2])))), TRUE);
   } else if (c == "postto") {
     if (w.size() < 5) return Fail(s, "postto CAPTION MSG W L");
     PostMessageW(box, MessageNumber(w[2]), WPARAM(Number(w[3])), LPARAM(Number(w[4])));
@@ -435,7 +438,7 @@ size_t MinimumWords(const std::string &command) {
                   {"menupos", 2}, {"wait", 1},   {"run", 2},     {"window", 1},  {"quit", 1},     {"exit", 2},
                   {"display", 1}, {"cursor", 3}, {"metrics", 1},
                   {"pixel", 3},   {"children", 1}, {"readtext", 3}, {"key", 4},  {"rect", 2},
-                  {"postto", 5}};
+                  {"postto", 5},  {"focus", 3}};
   for (const auto &c : commands)
     if (command == c.name) return c.words;
   return 0;
@@ -485,7 +488,7 @@ void Execute(Script &s, const std::vector<std::string> &w) {
       SendMessageW(main, message, WPARAM(Number(w[2])), LPARAM(Number(w[3])));
   } else if (c == "answer") {
     DoAnswer(s, w);
-  } else if (c == "type" || c == "readtext" || c == "key" || c == "rect" || c == "postto") {
+  } else if (c == "type" || c == "readtext" || c == "key" || c == "rect" || c == "postto" || c == "focus") {
     HWND box = nullptr;
     if (!WaitFor(s, DefaultTimeout, [&] { return (box = FindWindowByCaption(w[1])) != nullptr; }))
       return Fail(s, "no window \"" + w[1] + "\"");

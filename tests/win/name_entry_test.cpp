@@ -61,8 +61,9 @@ struct Control {
 };
 
 std::ostream &operator<<(std::ostream &out, const Control &c) {
-  return out << c.id << " class " << c.className.size() << " style 0x" << std::hex << c.style << std::dec << " "
-             << c.x << "," << c.y << "," << c.cx << "," << c.cy;
+  std::string className(c.className.begin(), c.className.end());  // ASCII: names or "#n"
+  return out << c.id << " class " << className << " text of " << c.text.size() << " style 0x" << std::hex << c.style
+             << std::dec << " " << c.x << "," << c.y << "," << c.cx << "," << c.cy;
 }
 
 }  // namespace
@@ -113,6 +114,7 @@ TEST(NameEntry, DialogTemplate) {
   }
 }
 
+// Cancel writes back what was read: the cut of the variables themselves.
 TEST(NameEntry, VariablesLongerThanTheBuffersAreCutAtCharacters) {
   const struct {
     std::string stored, kept;
@@ -128,10 +130,21 @@ TEST(NameEntry, VariablesLongerThanTheBuffersAreCutAtCharacters) {
     std::vector<BYTE> block = {2, BYTE(c.stored.size()), 0};
     block.insert(block.end(), c.stored.begin(), c.stored.end());
     fake::variablesBlock = block;  // what each of the three variables holds
-    BoxAnswerer ok(L"「Kirelo Nasuhe」名前入力", 50200);
+    // Modal to the main window; the boxes take any length (the hint is advice only).
+    bool owned = false, mainDisabled = false;
+    std::vector<LRESULT> limits;
+    BoxAnswerer cancel(L"「Kirelo Nasuhe」名前入力", 50201, [&] {
+      HWND box = FindWindowW(nullptr, L"「Kirelo Nasuhe」名前入力");
+      owned = GetWindow(box, GW_OWNER) == main.window;
+      mainDisabled = !IsWindowEnabled(main.window);
+      for (int id : {50101, 50102, 50103}) limits.push_back(SendMessageW(GetDlgItem(box, id), EM_GETLIMITTEXT, 0, 0));
+    });
     RunNameEntry(main.window, 10);
-    ok.Join();
-    ASSERT_TRUE(ok.found);
+    cancel.Join();
+    ASSERT_TRUE(cancel.found);
+    EXPECT_TRUE(owned);
+    EXPECT_TRUE(mainDisabled);
+    for (LRESULT limit : limits) EXPECT_GE(limit, 30000) << "a box limited to " << limit;
     std::vector<BYTE> written = {2, BYTE(c.kept.size()), 0};
     written.insert(written.end(), c.kept.begin(), c.kept.end());
     EXPECT_EQ(fake::setBlocks, std::vector<std::vector<BYTE>>(3, written)) << c.stored.size();
