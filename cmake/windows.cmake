@@ -40,6 +40,10 @@ target_link_libraries(kirelo PRIVATE kirelo_host)
 set_source_files_properties(res/kirelo.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/res/resource.h;${CMAKE_SOURCE_DIR}/res/game.ico;${CMAKE_SOURCE_DIR}/res/kirelo.manifest")
 
+# The program with a fault to inject into its file replacements, for the crash scenarios.
+add_executable(kirelo_faults WIN32 app/main.cpp tests/tools/fault_injection.cpp res/kirelo.rc)
+target_link_libraries(kirelo_faults PRIVATE kirelo_host)
+
 # A program that changes the display mode from a process of its own, for the scenarios.
 add_executable(setdisplay tests/tools/setdisplay.cpp)
 
@@ -80,5 +84,6 @@ foreach(name IN LISTS scenario_names)
   add_test(NAME e2e.${name}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/scenarios.py
       --bin $<TARGET_FILE_DIR:kirelo> --work ${CMAKE_BINARY_DIR}/e2e --case ${name})
-  set_tests_properties(e2e.${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 300)
+  set_tests_properties(e2e.${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 300
+    SKIP_RETURN_CODE 77)
 endforeach()

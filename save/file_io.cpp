@@ -4,21 +4,21 @@
 
 #include "save/save_path.h"
 
-long SimulatedWriteFailureAfter = -1;
+ReplaceStepHook ReplaceStepFault;
 
 namespace {
 
-bool WritePart(HANDLE file, const void *data, size_t size, long &budget) {
-  if (budget >= 0 && size_t(budget) < size) {
-    DWORD written = 0;
-    WriteFile(file, data, DWORD(budget), &written, nullptr);
-    budget = -1;
-    SimulatedWriteFailureAfter = -1;
+bool Faulty(const wchar_t *path, ReplaceStep step, size_t part = 0) {
+  return ReplaceStepFault && ReplaceStepFault(path, step, part);
+}
+
+bool WritePart(HANDLE file, const wchar_t *path, const FilePart &part, size_t index) {
+  DWORD written = 0;
+  if (Faulty(path, ReplaceStep::Write, index)) {
+    WriteFile(file, part.data, DWORD(part.size / 2), &written, nullptr);  // torn, as on a full disk
     return false;
   }
-  if (budget >= 0) budget -= long(size);
-  DWORD written = 0;
-  return WriteFile(file, data, DWORD(size), &written, nullptr) && written == size;
+  return WriteFile(file, part.data, DWORD(part.size), &written, nullptr) && written == part.size;
 }
 
 }  // namespace
@@ -30,14 +30,16 @@ bool ReplaceFileAtomically(const wchar_t *path, const FilePart *parts, size_t co
   wmemcpy(temp, path, n);
   wmemcpy(temp + n, L".tmp", TempSuffixLength + 1);
 
+  if (Faulty(path, ReplaceStep::Create)) return false;
   HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  long budget = SimulatedWriteFailureAfter;
   bool ok = true;
-  for (size_t i = 0; ok && i < count; ++i) ok = WritePart(file, parts[i].data, parts[i].size, budget);
-  ok = ok && FlushFileBuffers(file);
+  for (size_t i = 0; ok && i < count; ++i) ok = WritePart(file, path, parts[i], i);
+  ok = ok && !Faulty(path, ReplaceStep::Flush) && FlushFileBuffers(file);
   CloseHandle(file);
-  if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  ok = ok && !Faulty(path, ReplaceStep::Rename) &&
+       MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) DeleteFileW(temp);
+  if (ok) Faulty(path, ReplaceStep::Replaced);
   return ok;
 }

@@ -51,10 +51,13 @@ void PrepareSaveFolder() {
 bool SavePath(const char *name, wchar_t *out) { return ComposeSavePath(SaveFolder, name, out); }
 
 bool ReplaceSaveFile(const char *name, const void *data, size_t size) {
-  wchar_t path[SavePathSize];
-  if (!SavePath(name, path)) return false;
   FilePart part = {data, size};
-  return ReplaceFileAtomically(path, &part, 1);
+  return ReplaceSaveFile(name, &part, 1);
+}
+
+bool ReplaceSaveFile(const char *name, const FilePart *parts, size_t count) {
+  wchar_t path[SavePathSize];
+  return SavePath(name, path) && ReplaceFileAtomically(path, parts, count);
 }
 
 bool DeleteSaveFile(const char *name) {

@@ -18,6 +18,8 @@ bool SavePath(const char *name, wchar_t *out);
 
 // Replaces the save file name with exactly these bytes, atomically; false on failure.
 bool ReplaceSaveFile(const char *name, const void *data, size_t size);
+// The same for bytes in parts, written one after the other.
+bool ReplaceSaveFile(const char *name, const struct FilePart *parts, size_t count);
 
 // Removes the save file name; false when it could not be removed.
 bool DeleteSaveFile(const char *name);

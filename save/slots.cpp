@@ -10,6 +10,7 @@
 #include "engine/engine_api.h"
 #include "engine/values.h"
 #include "engine/wide_text.h"
+#include "save/file_io.h"
 #include "save/save_folder.h"
 #include "save/slot_labels.h"
 #include "save/spin_lock.h"
@@ -42,7 +43,9 @@ bool WriteSlotFile(int fileNumber, int fromMenu) {
   std::vector<uint8_t> file = EncodeSlotFile(packed.data(), packed.size(), timeGetTime());
   char name[SaveNameMaxLength + 1];
   SlotFileName(fileNumber, "SAV", name);
-  return ReplaceSaveFile(name, file.data(), file.size());
+  // One write for the header, one for the body.
+  const FilePart parts[2] = {{file.data(), SlotHeaderSize}, {file.data() + SlotHeaderSize, file.size() - SlotHeaderSize}};
+  return ReplaceSaveFile(name, parts, 2);
 }
 
 // The slot's picture; one that cannot be made must not stay beside the new save.
@@ -133,7 +136,8 @@ int WriteThumbnail(const char *name, int fromMenu) {
   bool made = p && MakeThumbnail(p, size, thumbnail.data());
   LocalUnlock(snapshot);
   LocalFree(snapshot);
-  return made && ReplaceSaveFile(name, thumbnail.data(), thumbnail.size()) ? 0 : -1;
+  const FilePart parts[2] = {{thumbnail.data(), 54}, {thumbnail.data() + 54, thumbnail.size() - 54}};
+  return made && ReplaceSaveFile(name, parts, 2) ? 0 : -1;
 }
 
 HLOCAL ARU_CALL HostLoadSlot(HLOCAL argument) {

@@ -74,17 +74,20 @@ def read_journal(path):
 
 def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
                 timeout=120, program_name="kirelo.exe", engine="ARU.DLL", lang=None,
-                save_times=None, save_dirs=None, desktop=False, tools=(), files=None):
+                save_times=None, save_dirs=None, desktop=False, tools=(), files=None, exe="kirelo.exe",
+                before_run=None):
     """Lays out a fresh program folder, clears the save folder, runs the program.
     save_files: name -> bytes; save_times: name -> write time (seconds since 1970);
     save_dirs: folders made in the save folder. lang: the system's locale (default
     ja_JP.UTF-8, code page 932). desktop: run in a 1024 x 768 virtual desktop of Wine's,
     whose display modes the program can change. tools: programs of bin_dir copied beside
-    the game, for the script to run. files: name -> bytes, more files of the game's folder."""
+    the game, for the script to run. files: name -> bytes, more files of the game's folder.
+    exe: the program of bin_dir to run (as program_name). before_run: called once the
+    folders are laid out, just before the program starts."""
     folder, bin_dir = os.path.abspath(folder), os.path.abspath(bin_dir)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    shutil.copy(os.path.join(bin_dir, "kirelo.exe"), os.path.join(folder, program_name))
+    shutil.copy(os.path.join(bin_dir, exe), os.path.join(folder, program_name))
     shutil.copy(os.path.join(bin_dir, engine), os.path.join(folder, "ARU.DLL"))
     for tool in tools:
         shutil.copy(os.path.join(bin_dir, tool), folder)
@@ -104,9 +107,11 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
     for name in save_dirs or []:
         os.makedirs(os.path.join(save_folder(), name))
 
+    if before_run:
+        before_run()
     run_env = dict(os.environ)
     run_env["KIRELO_WINE_TIMEOUT"] = str(timeout)
-    for key in ("ARU_FAIL_INIT", "ARU_NO_VARS", "ARU_NO_SNAPSHOT", "ARU_WATCH", "ARU_JOURNAL"):
+    for key in ("ARU_FAIL_INIT", "ARU_NO_VARS", "ARU_NO_SNAPSHOT", "ARU_WATCH", "ARU_JOURNAL", "KIRELO_FAULT"):
         run_env.pop(key, None)
     if watch is not None:
         watch_path = os.path.join(folder, "WATCH.ARU")

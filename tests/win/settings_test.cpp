@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "save/file_io.h"
+#include "tests/win/faults.h"
 #include "save/settings.h"
 #include "tests/win/test_folder.h"
 
@@ -65,13 +66,13 @@ TEST(Settings, FailedWriteLeavesTheOldFile) {
   TestSaveFolder folder("settings-crash");
   ApplySettings();
   std::vector<unsigned char> before = folder.Read("KIRELO.ID");
-  for (long cut : {0L, 5L, 15L}) {
-    SimulatedWriteFailureAfter = cut;
+  for (const StepCase &c : OnePartSteps) {
+    ReplaceFault fault("KIRELO.ID", c.step, c.part);
     WriteSetting("BGM", 40011);
-    EXPECT_EQ(folder.Read("KIRELO.ID"), before) << cut;
-    EXPECT_FALSE(folder.Exists("KIRELO.ID.tmp")) << cut;
+    EXPECT_EQ(ReplaceFault::Hits(), 1) << c.what;
+    EXPECT_EQ(folder.Read("KIRELO.ID"), before) << c.what;
+    EXPECT_FALSE(folder.Exists("KIRELO.ID.tmp")) << c.what;
   }
-  EXPECT_EQ(SimulatedWriteFailureAfter, -1);
   WriteSetting("BGM", 40011);
   EXPECT_EQ(ReadSetting("BGM"), 40011);
 }

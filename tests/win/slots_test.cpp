@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "tests/common/coordinate_snapshot.h"
 #include "tests/win/box_answerer.h"
 #include "tests/win/fake_engine.h"
+#include "tests/win/faults.h"
 #include "tests/win/test_folder.h"
 
 namespace {
@@ -111,7 +113,6 @@ class Slots : public ::testing::Test {
     ForgetSlotFile(-1);
     BuildAllSlotLabels();
   }
-  void TearDown() override { SimulatedWriteFailureAfter = -1; }
 
   // A slot file as a save writes it, with the given write time (UTC).
   void Store(int fileNumber, int32_t month, int32_t week, FILETIME time, uint32_t clock = 99) {
@@ -174,21 +175,27 @@ TEST_F(Slots, SaveFromTheMenu) {
 
 TEST_F(Slots, SavesThatWriteNothing) {
   Bytes oldSave = {1, 2, 3}, oldPicture = {4, 5};
+  const std::vector<std::string> wrote = {"ARU_Suspend", "ARU_GetExternalVariables 4352 5120 0", "ARU_Resume"};
   const struct {
     const char *what;
     int argument;
     LONG scriptRunning;
     bool noBlock;
-    long writeFailureAfter;
+    bool fault;  // a step of replacing KIRE0003.SAV fails
+    ReplaceStep step;
+    size_t part;
     std::vector<std::string> calls;
     LONG runningAfter;
   } cases[] = {
-      {"slot 50", 50, 1, false, -1, {}, 1},
-      {"slot 1005", 1005, 1, false, -1, {}, 1},
-      {"a restart under way", 3, 0, false, -1, {}, 0},
-      {"no variable block", 3, 1, true, -1, {"ARU_Suspend", "ARU_GetExternalVariables 4352 5120 0", "ARU_Resume"}, 1},
-      {"the write fails", 3, 1, false, 20,
-       {"ARU_Suspend", "ARU_GetExternalVariables 4352 5120 0", "ARU_Resume"}, 1},
+      {"slot 50", 50, 1, false, false, ReplaceStep::Create, 0, {}, 1},
+      {"slot 1005", 1005, 1, false, false, ReplaceStep::Create, 0, {}, 1},
+      {"a restart under way", 3, 0, false, false, ReplaceStep::Create, 0, {}, 0},
+      {"no variable block", 3, 1, true, false, ReplaceStep::Create, 0, wrote, 1},
+      {"create fails", 3, 1, false, true, ReplaceStep::Create, 0, wrote, 1},
+      {"the header's write fails", 3, 1, false, true, ReplaceStep::Write, 0, wrote, 1},
+      {"the body's write fails", 3, 1, false, true, ReplaceStep::Write, 1, wrote, 1},
+      {"flush fails", 3, 1, false, true, ReplaceStep::Flush, 0, wrote, 1},
+      {"rename fails", 3, 1, false, true, ReplaceStep::Rename, 0, wrote, 1},
   };
   for (const auto &c : cases) {
     fake::Install();
@@ -198,9 +205,11 @@ TEST_F(Slots, SavesThatWriteNothing) {
     folder.Write("KIRE0003.SAV", oldSave);
     folder.Write("KIRE0003.BMP", oldPicture);
     ScriptRunning = c.scriptRunning;
-    SimulatedWriteFailureAfter = c.writeFailureAfter;
-    EXPECT_EQ(Call(HostSaveSlot, c.argument), "int -1") << c.what;
-    SimulatedWriteFailureAfter = -1;
+    {
+      std::unique_ptr<ReplaceFault> fault(c.fault ? new ReplaceFault("KIRE0003.SAV", c.step, c.part) : nullptr);
+      EXPECT_EQ(Call(HostSaveSlot, c.argument), "int -1") << c.what;
+      EXPECT_EQ(ReplaceFault::Hits(), c.fault ? 1 : 0) << c.what;
+    }
     EXPECT_EQ(fake::calls, c.calls) << c.what;
     EXPECT_EQ(ScriptRunning, c.runningAfter) << c.what;
     EXPECT_EQ(folder.Read("KIRE0003.SAV"), oldSave) << c.what;

@@ -8,6 +8,7 @@
 #include "engine/engine_api.h"
 #include "engine/values.h"
 #include "save/file_io.h"
+#include "tests/win/faults.h"
 #include "save/scramble.h"
 #include "save/system_data.h"
 #include "save/system_data_codec.h"
@@ -177,14 +178,21 @@ TEST_F(SystemData, FailedWriteLeavesThePreviousFiles) {
   WriteSystemData();
   std::vector<uint8_t> sys = folder.Read("KIRESYS.SAV"), sub = folder.Read("KIRESUB.SAV");
   fake::variablesBlock = IntegerEntries(256, 2);
-  for (long cut : {0L, 3L, 700L, 1287L}) {
-    SimulatedWriteFailureAfter = cut;
-    WriteSystemData();
-    EXPECT_EQ(folder.Read("KIRESYS.SAV"), sys) << cut;
-    EXPECT_FALSE(folder.Exists("KIRESYS.SAV.tmp"));
-  }
-  SimulatedWriteFailureAfter = -1;
-  EXPECT_NE(folder.Read("KIRESUB.SAV"), sub);  // the sub file was written after the failures
+  int round = 3;
+  for (const char *name : {"KIRESYS.SAV", "KIRESUB.SAV"})
+    for (const StepCase &c : OnePartSteps) {
+      fake::variablesBlock = IntegerEntries(256, round++);  // new content every time
+      ReplaceFault fault(name, c.step, c.part);
+      WriteSystemData();
+      EXPECT_EQ(ReplaceFault::Hits(), 1) << name << " " << c.what;
+      bool system = name[4] == 'S' && name[5] == 'Y';
+      // The file that failed stays as it was; the other one is written all the same.
+      EXPECT_EQ(folder.Read("KIRESYS.SAV") == sys, system) << name << " " << c.what;
+      EXPECT_EQ(folder.Read("KIRESUB.SAV") == sub, !system) << name << " " << c.what;
+      EXPECT_FALSE(folder.Exists("KIRESYS.SAV.tmp") || folder.Exists("KIRESUB.SAV.tmp")) << c.what;
+      sys = folder.Read("KIRESYS.SAV");
+      sub = folder.Read("KIRESUB.SAV");
+    }
 }
 
 // The real stand-in engine, a writer on one thread and loads on another.
