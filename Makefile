@@ -3,7 +3,7 @@
 JOBS ?= 2
 NATIVE_TREES := native native-asan native-tsan fuzz
 
-.PHONY: all setup build build-native build-win32 test run clean
+.PHONY: all setup build build-native build-win32 test run fuzz bench clean
 
 all: build
 
@@ -26,6 +26,15 @@ test: build
 
 run: build-win32
 	@bash tools/run-demo.sh
+
+# Ten million inputs through the readers; a crash is left in tests/fuzz/regressions/,
+# which make test replays.
+FUZZ_RUNS ?= 10000000
+fuzz: setup
+	@cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j$(JOBS)
+	@mkdir -p build/fuzz/corpus build/fuzz/seeds && build/fuzz/bin/fuzz_seeds build/fuzz/seeds
+	build/fuzz/bin/fuzz_readers -runs=$(FUZZ_RUNS) -max_len=40000 -print_final_stats=1 \
+	  -artifact_prefix=tests/fuzz/regressions/ build/fuzz/corpus build/fuzz/seeds
 
 clean:
 	rm -rf build

@@ -1,0 +1,140 @@
+#include "tests/fuzz/readers.h"
+
+#include <cstring>
+
+#include "engine/packed.h"
+#include "engine/program_dir.h"
+#include "movie/movie_request.h"
+#include "save/save_path.h"
+#include "save/scramble.h"
+#include "save/settings_codec.h"
+#include "save/slot_codec.h"
+#include "save/system_data_codec.h"
+
+namespace {
+
+std::vector<wchar_t> WideText(const uint8_t *p, size_t size) {
+  std::vector<wchar_t> text;
+  for (size_t i = 0; i + 1 < size; i += 2) text.push_back(wchar_t(p[i] | p[i + 1] << 8));
+  text.push_back(L'\0');
+  return text;
+}
+
+std::vector<uint8_t> IntegerEntries(int n, int base) {
+  std::vector<uint8_t> packed;
+  for (int i = 0; i < n; ++i) {
+    uint8_t entry[5] = {1};
+    WriteLe32(entry + 1, uint32_t(base + i));
+    packed.insert(packed.end(), entry, entry + 5);
+  }
+  return packed;
+}
+
+std::vector<uint8_t> Input(Reader reader, const std::vector<uint8_t> &payload) {
+  std::vector<uint8_t> input(1, reader);
+  input.insert(input.end(), payload.begin(), payload.end());
+  return input;
+}
+
+std::vector<uint8_t> Bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::vector<uint8_t> Utf16(const std::u16string &s) {
+  std::vector<uint8_t> out;
+  for (char16_t c : s) out.insert(out.end(), {uint8_t(c & 0xFF), uint8_t(c >> 8)});
+  return out;
+}
+
+}  // namespace
+
+void ReadAs(Reader reader, const uint8_t *payload, size_t size) {
+  std::vector<uint8_t> copy(payload, payload + size);  // the readers that work in place
+  switch (reader) {
+    case SystemFile:
+      DecodeSystemFile(copy.data(), copy.size());
+      break;
+    case SubFile:
+      DecodeSubFile(copy.data(), copy.size());
+      break;
+    case SlotFile:
+      DecodeSlotFile(copy.data(), copy.size());
+      break;
+    case SlotHeader16:
+      if (size >= SlotHeaderSize) {
+        SlotHeader header = DecodeSlotHeader(payload);
+        char label[SlotLabelSize];
+        CalendarTime time = {size > 16 ? payload[16] * 200 : 2007, 5, 3, 14, 5};
+        FormatSlotLabel(header.month, header.week, time, label);
+      }
+      break;
+    case ValueBlock: {
+      char take[TakeBufferSize];
+      ValueBlockText(payload, size, take, sizeof take);
+      break;
+    }
+    case PackedString: {
+      char variable[VariableStringBufferSize];
+      PackedStringText(payload, size, variable, sizeof variable);
+      break;
+    }
+    case SettingsFile: {
+      int32_t values[SettingsCount];
+      for (int i = 0; i < SettingsCount; ++i) values[i] = SettingFromBytes(payload, size, i);
+      RepairSettings(values[0], values[1], values[2], values[3]);
+      break;
+    }
+    case MovieRequest: {
+      std::vector<char> request(payload, payload + size);
+      request.push_back('\0');  // as the take buffer holds it
+      MovieArea area;
+      char file[MovieFileSize];
+      ParseMovieRequest(request.data(), area, file);
+      break;
+    }
+    case ModulePath:
+      ProgramDirectoryLength(WideText(payload, size).data());
+      break;
+    case DocumentsPath: {
+      std::vector<wchar_t> text = WideText(payload, size);
+      wchar_t folder[SavePathSize], tessaline[SavePathSize], path[SavePathSize];
+      if (ComposeSaveFolder(text.data(), folder, tessaline)) ComposeSavePath(folder, "KIRE1019.SAV", path);
+      EndsWithBackslash(text.data());
+      break;
+    }
+    case Snapshot: {
+      static std::vector<uint8_t> thumbnail(ThumbnailFileSize);
+      MakeThumbnail(payload, size, thumbnail.data());
+      break;
+    }
+    case ReaderCount:
+      break;
+  }
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> SeedInputs() {
+  std::vector<uint8_t> system = IntegerEntries(256, 0), sub = IntegerEntries(4096, 0);
+  std::vector<uint8_t> slot = IntegerEntries(5120, 100);
+  std::vector<uint8_t> slotFile = EncodeSlotFile(slot.data(), slot.size(), 12345);
+  int32_t settings[SettingsCount] = {40031, 40011, 40022, 32};
+  std::vector<uint8_t> settingsFile(SettingsFileSize);
+  EncodeSettings(settings, settingsFile.data());
+  std::vector<uint8_t> valueBlock = {2, 0, 0, 0};
+  for (uint8_t c : Bytes("名前です")) valueBlock.push_back(c);
+  valueBlock.insert(valueBlock.end(), {0, 0, 0, 0});
+  std::vector<uint8_t> packed = {2, 6, 0};
+  for (uint8_t c : Bytes("ソ表a")) packed.push_back(c);
+  packed.insert(packed.end(), {1, 7, 0, 0, 0});
+  return {
+      {"system", Input(SystemFile, EncodeSystemFile(system.data(), system.size(), 77, 5, 3))},
+      {"sub", Input(SubFile, EncodeSubFile(sub.data(), sub.size(), 78))},
+      {"slot", Input(SlotFile, slotFile)},
+      {"slot-plain", Input(SlotFile, EncodeSlotFile(slot.data(), 40, 0xC9CFE818u))},
+      {"slot-header", Input(SlotHeader16, std::vector<uint8_t>(slotFile.begin(), slotFile.begin() + 17))},
+      {"value-block", Input(ValueBlock, valueBlock)},
+      {"packed-string", Input(PackedString, packed)},
+      {"settings", Input(SettingsFile, settingsFile)},
+      {"movie-request", Input(MovieRequest, Bytes("0100,0050,0320,0240,動画\\clip.avi"))},
+      {"module-path", Input(ModulePath, Utf16(u"C:\\Games\\ソフト表\\kirelo.exe"))},
+      {"documents-path", Input(DocumentsPath, Utf16(u"C:\\Users\\José\\Documents"))},
+      {"snapshot", Input(Snapshot, std::vector<uint8_t>(54, 0x42))},
+  };
+}
