@@ -18,6 +18,7 @@ struct Script {
   std::vector<std::vector<std::string>> lines;  // words of each line
   size_t next = 0;                              // index of the next line to run
   int line = 0;                                 // number of the line running (1-based)
+  std::vector<int> loops;                       // times each `loop` line has jumped
   int failures = 0;
 };
 
@@ -433,7 +434,7 @@ size_t MinimumWords(const std::string &command) {
     const char *name;
     size_t words;
   } commands[] = {{"label", 1},   {"goto", 2},   {"ifvar", 6},   {"log", 1},     {"text", 2},     {"clear", 1},
-                  {"click", 1},   {"sleep", 2},  {"call", 3},    {"setvar", 4},  {"checkvar", 4}, {"post", 2},
+                  {"click", 1},   {"sleep", 2},  {"call", 3},    {"setvar", 4},  {"checkvar", 4}, {"addvar", 3}, {"ifatleast", 5}, {"loop", 3}, {"post", 2},
                   {"send", 2},    {"postmsg", 4}, {"sendmsg", 4}, {"answer", 1}, {"type", 4},     {"menu", 2},
                   {"menupos", 2}, {"wait", 1},   {"run", 2},     {"window", 1},  {"quit", 1},     {"exit", 2},
                   {"display", 1}, {"cursor", 3}, {"metrics", 1},
@@ -472,6 +473,22 @@ void Execute(Script &s, const std::vector<std::string> &w) {
     DoCall(s, w);
   } else if ((c == "setvar" || c == "checkvar")) {
     DoVar(s, w, c == "checkvar");
+  } else if (c == "loop") {  // loop N NAME: back to NAME, N times in this run
+    if (s.loops.size() < s.lines.size()) s.loops.resize(s.lines.size());
+    int &done = s.loops[s.next - 1];
+    if (done < int(Number(w[1]))) {
+      ++done;
+      Goto(s, w[2]);
+    }
+  } else if (c == "ifatleast") {  // ifatleast I N goto NAME
+    StandinVar v;
+    if (w[3] != "goto") return Fail(s, "ifatleast I N goto LABEL");
+    if (GetVariable(int(Number(w[1])), v) && v.tag == 1 && v.value >= int(Number(w[2]))) Goto(s, w[4]);
+  } else if (c == "addvar") {  // addvar I N: an integer variable grows by N
+    StandinVar v;
+    if (!GetVariable(int(Number(w[1])), v) || v.tag != 1) return Fail(s, "variable " + w[1] + " holds no integer");
+    v.value += int(Number(w[2]));
+    SetVariable(int(Number(w[1])), v);
   } else if ((c == "post" || c == "send")) {
     WPARAM command = WPARAM(Number(w[1]));
     LPARAM lParam = w.size() > 2 ? LPARAM(Number(w[2])) : 0;

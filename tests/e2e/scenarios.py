@@ -1030,6 +1030,86 @@ def save_onto_a_full_disk(ctx):
         subprocess.run(["umount", folder], stderr=subprocess.DEVNULL)
 
 
+# --- concurrency ------------------------------------------------------------------------
+
+# Each run of the engine script reads the system data and the pending slot first, as a
+# game's does; the counters live in the system data, so they carry on across restarts.
+STRESS_ENGINE = """call 0 none
+call 1 none
+ifvar 99 int 1 goto loop
+setvar 99 int 1
+setvar 100 int 0
+setvar 101 int 0
+setvar 4352 int 3
+setvar 4353 int 4
+label loop
+addvar 100 1
+addvar 101 1
+call 10 int 3
+call 10 int -1
+call 11 int 3
+call 12 int 1000
+call 14 int 0
+call 14 int 1
+ifatleast 101 15 goto load
+goto next
+label load
+setvar 101 int 0
+call 13 int 3
+label next
+ifatleast 100 150 goto done
+goto loop
+label done
+log engine done
+wait line "log watcher done" 1 60000
+quit
+"""
+
+# Menu commands on the window's thread meanwhile, each sent and so handled before the
+# next: save, load, title, music, voice, full screen (which this display refuses, back
+# to window mode).
+STRESS_PLAYER = """wait line "call ARU_StartScript SYSTEM.ARU"
+label w
+send 40203
+send 40010
+send 40021
+send 40103
+send 40011
+send 40020
+send 40300 1
+send 40031
+loop 40 w
+log watcher done
+"""
+
+
+@scenario
+def host_functions_and_menu_commands_at_once(ctx):
+    run = ctx.run(STRESS_ENGINE, watch=STRESS_PLAYER, timeout=240)
+    check_clean(run)
+    texts = run.texts()
+    check("log engine done" in texts and "log watcher done" in texts, "both loops ran to their end")
+    # One save at a time: the engine is suspended and resumed in strict turns.
+    turns = [t for t in texts if t in ("call ARU_Suspend", "call ARU_Resume")]
+    check(len(turns) > 100, f"saves happened: {len(turns) // 2}")
+    check_equal(turns, ["call ARU_Suspend", "call ARU_Resume"] * (len(turns) // 2), "saves never interleaved")
+    # Every file decodes, and nothing half-written is left.
+    names = sorted(os.listdir(harness.save_folder()))
+    check(not [n for n in names if n.endswith(".tmp")], f"no temporary files: {names}")
+    settings = struct.unpack("<4i", harness.save_file("KIRELO.ID"))
+    check(settings[0] == 40030 and settings[1] in (40010, 40011) and settings[2] in (40020, 40021) and
+          settings[3] == 16, f"settings {settings}")
+    packed, difference = savefmt.read_system_file(harness.save_file("KIRESYS.SAV"))
+    check(packed[0] == 1 and difference == 0, "system data")
+    check(savefmt.read_sub_file(harness.save_file("KIRESUB.SAV"))[0] == 1, "sub data")
+    slots = [n for n in names if n.endswith(".SAV") and n.startswith("KIRE") and n[4:8].isdigit()]
+    check("KIRE0003.SAV" in slots and "KIRE1000.SAV" in slots, f"slot files {slots}")
+    for name in slots:
+        seed, month, week, body = savefmt.read_slot_file(harness.save_file(name))
+        check_equal((month, week, body[:1]), (3, 4, b"\x01"), name)
+        check_equal(harness.save_file(name[:-4] + ".BMP")[54:], savefmt.thumbnail_pixels(), name + ": its picture")
+
+
 class Context:
     def __init__(self, bin_dir, work, name):
         self.bin_dir, self.work, self.name = bin_dir, work, name

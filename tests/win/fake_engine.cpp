@@ -19,6 +19,7 @@ HostFunction registered[256];
 std::vector<BYTE> snapshot;
 LONG pendingAtStart;
 bool initializeSucceeds;
+std::function<void()> onSuspend;
 std::function<LRESULT(const Command &)> onCommand;
 
 namespace {
@@ -62,7 +63,12 @@ HLOCAL ARU_CALL GetScreenSnapshot(const BYTE *key, DWORD *, int flag) {
   LocalUnlock(block);
   return block;
 }
-void ARU_CALL Suspend() { Record("ARU_Suspend"); }
+void ARU_CALL Suspend() {
+  Record("ARU_Suspend");
+  std::function<void()> hook;
+  hook.swap(onSuspend);  // once: the next suspension runs none
+  if (hook) hook();
+}
 void ARU_CALL Resume() { Record("ARU_Resume"); }
 void ARU_CALL StopScript() { Record("ARU_StopScript"); }
 void ARU_CALL StartScript(const char *name) {
@@ -110,6 +116,7 @@ void Install() {
   snapshot.clear();
   variablesNull = false;
   initializeSucceeds = false;
+  onSuspend = nullptr;
   reportedSize = DWORD(-1);
   EngineApi.ARU_SetExternalVariables = SetExternalVariables;
   EngineApi.ARU_GetExternalVariables = GetExternalVariables;

@@ -21,6 +21,7 @@ extern HostFunction registered[256];       // the function registered under each
 extern std::vector<BYTE> snapshot;         // what ARU_GetScreenSnapshot hands out; empty: none
 extern LONG pendingAtStart;                // PendingSlot when ARU_StartScript was called
 extern bool initializeSucceeds;            // ARU_Initialize gives a child window (else null)
+extern std::function<void()> onSuspend;    // runs inside the next ARU_Suspend, once
 
 // Fills EngineApi with the fakes and clears the records.
 void Install();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/commands.h"
@@ -218,6 +219,32 @@ TEST_F(Slots, SavesThatWriteNothing) {
     for (const char *name : {"KIRE0050.SAV", "KIRE1005.SAV", "KIRE0050.BMP", "KIRE1005.BMP"})
       EXPECT_FALSE(folder.Exists(name)) << c.what;
   }
+}
+
+// A save asked for while another runs (the engine suspended for it) never runs beside
+// it: it is ignored, or waits its turn.
+TEST_F(Slots, SavesOnTwoThreadsTakeTurns) {
+  fake::variablesBlock = Packed({4, 1});
+  std::string second;
+  std::thread other;
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  fake::onSuspend = [&] {
+    other = std::thread([&] {
+      second = Call(HostSaveSlot, 4);
+      SetEvent(done);
+    });
+    WaitForSingleObject(done, 2000);  // its outcome, or its wait for this save
+  };
+  EXPECT_EQ(Call(HostSaveSlot, 3), "int 0");
+  other.join();
+  CloseHandle(done);
+  std::vector<std::string> turns;
+  for (const std::string &c : fake::calls)
+    if (c == "ARU_Suspend" || c == "ARU_Resume") turns.push_back(c);
+  for (size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i], i % 2 ? "ARU_Resume" : "ARU_Suspend") << i;
+  EXPECT_TRUE(second == "int -1" || second == "int 0") << second;
+  EXPECT_EQ(ScriptRunning, 1);
+  EXPECT_EQ(SaveLock, 0);
 }
 
 TEST_F(Slots, MenuSaveThatWritesNothingTellsThePlayerAfterTheEngineRuns) {
