@@ -27,6 +27,10 @@ test: build
 run: build-win32
 	@bash tools/run-demo.sh
 
+# Figures of the save path and the start-up, each against a baseline of the same run.
+bench: build-win32
+	@python3 tools/bench.py build/win32/bin build/win32/bench
+
 # Ten million inputs through the readers; a crash is left in tests/fuzz/regressions/,
 # which make test replays.
 FUZZ_RUNS ?= 10000000

@@ -20,6 +20,7 @@ std::vector<BYTE> snapshot;
 LONG pendingAtStart;
 bool initializeSucceeds;
 std::function<void()> onSuspend;
+LARGE_INTEGER suspendedAt, resumedAt;
 std::function<LRESULT(const Command &)> onCommand;
 
 namespace {
@@ -64,12 +65,16 @@ HLOCAL ARU_CALL GetScreenSnapshot(const BYTE *key, DWORD *, int flag) {
   return block;
 }
 void ARU_CALL Suspend() {
+  QueryPerformanceCounter(&suspendedAt);
   Record("ARU_Suspend");
   std::function<void()> hook;
   hook.swap(onSuspend);  // once: the next suspension runs none
   if (hook) hook();
 }
-void ARU_CALL Resume() { Record("ARU_Resume"); }
+void ARU_CALL Resume() {
+  QueryPerformanceCounter(&resumedAt);
+  Record("ARU_Resume");
+}
 void ARU_CALL StopScript() { Record("ARU_StopScript"); }
 void ARU_CALL StartScript(const char *name) {
   Record("ARU_StartScript %s", name);

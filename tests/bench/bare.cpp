@@ -1,0 +1,23 @@
+// The start-up baseline: loads the engine library as the program does (at load time),
+// opens a window and calls one entry point, whose journal line marks the moment.
+#include <windows.h>
+
+#include "engine/aru_api.h"
+
+extern "C" __declspec(dllimport) void ARU_CALL ARU_GetDLLVersion(BYTE *record);
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = instance;
+  wc.lpszClassName = L"BareWindow";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, L"BareWindow", L"bare", WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+                                646, 524, nullptr, nullptr, instance, nullptr);
+  ShowWindow(window, show);
+  UpdateWindow(window);
+  BYTE record[AruVersionRecordSize];
+  ARU_GetDLLVersion(record);
+  DestroyWindow(window);
+  return 0;
+}

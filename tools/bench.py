@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""make bench: figures of the save path (bench.exe) and of the start-up, each against a
+baseline of the same run. Figures are printed, never checked.
+
+    tools/bench.py BIN_DIR WORK_DIR [ROUNDS]
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402
+
+WINE_RUN = os.path.join(ROOT, "tools", "wine-run")
+
+
+def journal_ms(folder, text):
+    """Milliseconds from the engine library's load to the first journal line text."""
+    with open(os.path.join(folder, "aru-journal.txt"), encoding="utf-8", errors="replace") as f:
+        for line in f:
+            stamp, _pid, rest = line.rstrip("\n").split(" ", 2)
+            if rest == text:
+                return float(stamp)
+    raise SystemExit(f"no line {text!r} in {folder}")
+
+
+def startup(bin_dir, work, rounds):
+    """The program from its start (the library loads with it) to ARU_StartScript, against a
+    bare program that loads the library the same way and opens a window."""
+    game, bare = [], []
+    for i in range(rounds):
+        run = harness.run_program(bin_dir, os.path.join(work, "startup", "game"), "quit\n")
+        if run.exit_code != 0:
+            raise SystemExit(f"the game ended with {run.exit_code}")
+        game.append(journal_ms(run.folder, "call ARU_StartScript SYSTEM.ARU"))
+        folder = os.path.join(work, "startup", "bare")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for name in ("bare.exe", "ARU.DLL"):
+            shutil.copy(os.path.join(bin_dir, name), folder)
+        subprocess.run([WINE_RUN, os.path.join(folder, "bare.exe")], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        bare.append(journal_ms(folder, "call ARU_GetDLLVersion"))
+    g, b = statistics.median(game), statistics.median(bare)
+    print(f"Start-up, from the engine library's load (median of {rounds}):")
+    print(f"  to ARU_StartScript                  {g:8.2f} ms   {g / b:5.2f} x the bare program")
+    print(f"  bare program to its window          {b:8.2f} ms")
+
+
+def main():
+    bin_dir, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    rounds = sys.argv[3] if len(sys.argv) > 3 else "20"
+    subprocess.run(["bash", os.path.join(ROOT, "tools", "wine-session"), "start"], stdout=subprocess.DEVNULL,
+                   check=True)
+    try:
+        save = subprocess.run([WINE_RUN, os.path.join(bin_dir, "bench.exe"), rounds], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True, cwd=bin_dir, check=True)
+        print(save.stdout)
+        startup(bin_dir, work, max(5, int(rounds) // 2))
+    finally:
+        subprocess.run(["bash", os.path.join(ROOT, "tools", "wine-session"), "stop"], stdout=subprocess.DEVNULL)
+
+
+if __name__ == "__main__":
+    main()
