@@ -5,7 +5,7 @@ set(wine_tools ${CMAKE_SOURCE_DIR}/tools)
 
 # The stand-in engine.
 add_library(ARU SHARED
-  standin/engine.cpp standin/journal.cpp standin/script.cpp standin/aru.def)
+  standin/engine.cpp standin/display.cpp standin/journal.cpp standin/script.cpp standin/aru.def)
 set_target_properties(ARU PROPERTIES PREFIX "" OUTPUT_NAME ARU SUFFIX ".DLL")
 target_include_directories(ARU PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(ARU PRIVATE -Wall -Wextra)
@@ -17,7 +17,7 @@ list(FILTER aru_def_lines EXCLUDE REGEX "ARU_SetSearchPath")
 list(JOIN aru_def_lines "\n" aru_def_partial)
 file(WRITE ${CMAKE_BINARY_DIR}/aru_partial.def "${aru_def_partial}\n")
 add_library(ARU_partial SHARED
-  standin/engine.cpp standin/journal.cpp standin/script.cpp ${CMAKE_BINARY_DIR}/aru_partial.def)
+  standin/engine.cpp standin/display.cpp standin/journal.cpp standin/script.cpp ${CMAKE_BINARY_DIR}/aru_partial.def)
 set_target_properties(ARU_partial PROPERTIES PREFIX "" SUFFIX ".DLL")
 target_include_directories(ARU_partial PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(ARU_partial PRIVATE STANDIN_WITHOUT_SEARCH_PATH)
@@ -39,6 +39,13 @@ add_executable(kirelo WIN32 app/main.cpp res/kirelo.rc)
 target_link_libraries(kirelo PRIVATE kirelo_host)
 set_source_files_properties(res/kirelo.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/res/resource.h;${CMAKE_SOURCE_DIR}/res/game.ico;${CMAKE_SOURCE_DIR}/res/kirelo.manifest")
+
+# The demo's movie, drawn at build time.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/clip.avi
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_demo_clip.py ${CMAKE_BINARY_DIR}/bin/clip.avi
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_demo_clip.py ${CMAKE_SOURCE_DIR}/tools/avi.py)
+add_custom_target(demo_clip ALL DEPENDS ${CMAKE_BINARY_DIR}/bin/clip.avi)
 
 # The program with a fault to inject into its file replacements, for the crash scenarios.
 add_executable(kirelo_faults WIN32 app/main.cpp tests/tools/fault_injection.cpp res/kirelo.rc)

@@ -28,9 +28,7 @@ std::shared_ptr<ScriptRun> currentRun;
 // waited for at the next stop that is not.
 std::vector<HANDLE> runThreads;
 
-std::mutex displayLock;
-std::vector<std::string> displayLines;
-volatile LONG clickPending;
+bool snapshotOfScreen;
 
 const wchar_t EngineClass[] = L"ARU_STANDIN";
 
@@ -43,34 +41,12 @@ const char *MessageName(UINT message) {
   }
 }
 
-void PaintDemo(HWND window) {
+void PaintWindow(HWND window) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
   RECT area;
   GetClientRect(window, &area);
-  for (int y = 0; y < area.bottom; y += 8) {  // a quiet evening-sky gradient
-    RECT band = {0, y, area.right, y + 8};
-    HBRUSH brush = CreateSolidBrush(RGB(20 + y / 8, 24 + y / 10, 60 + y / 6));
-    FillRect(dc, &band, brush);
-    DeleteObject(brush);
-  }
-  RECT box = {20, 300, area.right - 20, area.bottom - 20};
-  HBRUSH panel = CreateSolidBrush(RGB(10, 10, 30));
-  FillRect(dc, &box, panel);
-  DeleteObject(panel);
-  HFONT font = CreateFontW(22, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, L"IPAGothic");
-  HGDIOBJ old = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(240, 240, 250));
-  std::lock_guard<std::mutex> hold(displayLock);
-  int y = 312;
-  size_t first = displayLines.size() > 6 ? displayLines.size() - 6 : 0;
-  for (size_t i = first; i < displayLines.size(); ++i, y += 26) {
-    std::wstring line = WideFromUtf8(displayLines[i]);
-    TextOutW(dc, 36, y, line.c_str(), int(line.size()));
-  }
-  SelectObject(dc, old);
-  DeleteObject(font);
+  PaintDisplay(dc, area);
   EndPaint(window, &ps);
 }
 
@@ -82,7 +58,7 @@ LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
   switch (message) {
     case WM_PAINT:
       Journal("msg WM_PAINT");
-      PaintDemo(window);
+      PaintWindow(window);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -91,7 +67,7 @@ LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       JournalDisplayMode();
       return 0;
     case WM_LBUTTONUP:
-      InterlockedExchange(&clickPending, 1);
+      DisplayNoteClick(short(HIWORD(lParam)));
       return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -133,6 +109,31 @@ void StopScriptThread() {
   // Called from a command the script itself sent: it can only finish after we return,
   // and ends at its next command.
   if (!InSendMessage()) JoinScriptThreads();
+}
+
+// The display painted into 24-bit bottom-up rows, as the screen shows it.
+void PaintSnapshot(BYTE *pixels, int width, int height) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void *bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) {
+    DeleteDC(dc);
+    return;
+  }
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT area = {0, 0, width, height};
+  PaintDisplay(dc, area);
+  GdiFlush();
+  memcpy(pixels, bits, size_t(width) * 3 * size_t(height));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 
 int EntrySize(const StandinVar &v) { return v.tag == 2 ? 3 + int(v.text.size()) : 5; }
@@ -185,23 +186,7 @@ bool StandinSwitch(const char *name) {
   return n > 0 && n < sizeof value && value[0] == '1';
 }
 
-void DisplayAddLine(const std::string &utf8) {
-  {
-    std::lock_guard<std::mutex> hold(displayLock);
-    displayLines.push_back(utf8);
-  }
-  if (engineWindow) InvalidateRect(engineWindow, nullptr, FALSE);
-}
-
-void DisplayClear() {
-  {
-    std::lock_guard<std::mutex> hold(displayLock);
-    displayLines.clear();
-  }
-  if (engineWindow) InvalidateRect(engineWindow, nullptr, FALSE);
-}
-
-bool DisplayTakeClick() { return InterlockedExchange(&clickPending, 0) != 0; }
+void SetSnapshotOfScreen(bool screen) { snapshotOfScreen = screen; }
 
 // --- entry points -------------------------------------------------------------------
 
@@ -374,13 +359,17 @@ ARU_EXPORT HLOCAL ARU_CALL ARU_GetScreenSnapshot(const BYTE *key, DWORD *value, 
   info.biSizeImage = pixelBytes;
   memcpy(p, &file, 14);
   memcpy(p + 14, &info, 40);
-  for (int row = 0; row < height; ++row) {
-    int y = height - 1 - row;  // bottom-up rows
-    BYTE *line = p + 54 + row * rowBytes;
-    for (int x = 0; x < width; ++x) {
-      line[x * 3 + 0] = BYTE(x & 255);
-      line[x * 3 + 1] = BYTE(y & 255);
-      line[x * 3 + 2] = BYTE((x >> 8) | ((y >> 8) << 2));
+  if (snapshotOfScreen) {
+    PaintSnapshot(p + 54, width, height);
+  } else {
+    for (int row = 0; row < height; ++row) {
+      int y = height - 1 - row;  // bottom-up rows
+      BYTE *line = p + 54 + row * rowBytes;
+      for (int x = 0; x < width; ++x) {
+        line[x * 3 + 0] = BYTE(x & 255);
+        line[x * 3 + 1] = BYTE(y & 255);
+        line[x * 3 + 2] = BYTE((x >> 8) | ((y >> 8) << 2));
+      }
     }
   }
   LocalUnlock(block);

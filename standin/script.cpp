@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -161,6 +162,23 @@ BOOL CALLBACK FindBoxProc(HWND window, LPARAM param) {
   return TRUE;
 }
 
+BOOL CALLBACK CountMenu(HWND window, LPARAM param) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  wchar_t name[16] = L"";
+  GetClassNameW(window, name, 16);
+  if (pid == GetCurrentProcessId() && IsWindowVisible(window) && wcscmp(name, L"#32768") == 0)
+    ++*reinterpret_cast<int *>(param);
+  return TRUE;
+}
+
+// Popup menus of this process on screen.
+int OpenMenus() {
+  int n = 0;
+  EnumWindows(CountMenu, reinterpret_cast<LPARAM>(&n));
+  return n;
+}
+
 HWND FindWindowByCaption(const std::string &utf8Caption) {
   FindBox f = {WideFromUtf8(utf8Caption), nullptr};
   EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&f));
@@ -293,6 +311,13 @@ void DoWait(Script &s, const std::vector<std::string> &w) {
       Fail(s, "timed out waiting for " + w[1] + " \"" + w[2] + "\"");
     return;
   }
+  if (w[1] == "menus") {  // wait menus N [MS]: N popup menus of ours are open
+    int want = int(Number(w[2]));
+    DWORD timeout = w.size() > 3 ? DWORD(Number(w[3])) : DefaultTimeout;
+    if (!WaitFor(s, timeout, [&] { return OpenMenus() == want; }))
+      Fail(s, "timed out waiting for " + w[2] + " open menus");
+    return;
+  }
   if (w[1] == "line") {  // wait line "TEXT" [COUNT] [MS]
     int count = w.size() > 3 ? int(Number(w[3])) : 1;
     DWORD timeout = w.size() > 4 ? DWORD(Number(w[4])) : DefaultTimeout;
@@ -409,6 +434,109 @@ void DoWindowCommand(Script &s, const std::vector<std::string> &w, HWND box) {
   }
 }
 
+// The text with ${I} replaced by variable I (its text, or its number).
+std::string WithVariables(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    size_t end = text.find('}', i);
+    if (text.compare(i, 2, "${") != 0 || end == std::string::npos) {
+      out += text[i];
+      continue;
+    }
+    StandinVar v;
+    if (GetVariable(int(Number(text.substr(i + 2, end - i - 2))), v))
+      out += v.tag == 2 ? Utf8FromCp932(v.text) : std::to_string(v.value);
+    i = end;
+  }
+  return out;
+}
+
+// choose I "A" "B" ...: shows the options; Up and Down move the cursor, Enter or a click
+// on an option chooses. Variable I receives the option's index.
+void DoChoose(Script &s, const std::vector<std::string> &w) {
+  std::vector<std::string> choices(w.begin() + 2, w.end());
+  if (choices.empty()) return Fail(s, "choose I OPTION...");
+  DisplaySetChoice(choices);
+  int chosen = -1, cursor = 0, y = -1;
+  WaitFor(s, INFINITE, [&] {
+    switch (DisplayTakeKey()) {
+      case VK_UP: cursor = DisplayMoveCursor(-1); break;
+      case VK_DOWN: cursor = DisplayMoveCursor(1); break;
+      case VK_RETURN: case VK_SPACE: chosen = cursor; break;
+    }
+    if (DisplayTakeClick(&y)) chosen = DisplayOptionAt(y);
+    return chosen >= 0;
+  });
+  DisplaySetChoice({});
+  if (chosen < 0) return;  // stopped
+  StandinVar v;
+  v.value = chosen;
+  SetVariable(int(Number(w[1])), v);
+  Journal("chose %d %s", chosen, choices[size_t(chosen)].c_str());
+}
+
+// thumbs N...: each slot's picture (host function 11) and label (12), side by side.
+void DoThumbnails(Script &s, const std::vector<std::string> &w) {
+  HostFunction path = StandinHostFunction(11), label = StandinHostFunction(12);
+  if (!path || !label) return Fail(s, "host functions 11 and 12 not registered");
+  for (size_t i = 1; i < w.size(); ++i) {
+    StandinVar slot, found, text;
+    slot.value = int(Number(w[i]));
+    bool none, noLabel;
+    ReadBlock(path(MakeBlock(slot, false)), found, none);
+    ReadBlock(label(MakeBlock(slot, false)), text, noLabel);
+    std::vector<BYTE> file;
+    if (!none) {
+      std::ifstream in(found.text, std::ios::binary);  // a code page 932 path, as the host gives it
+      file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string shown = (noLabel ? std::string("（空き）") : Utf8FromCp932(text.text));
+    DisplayAddThumbnail(file, w[i] + ": " + shown);
+    Journal("thumb %s %s %s", w[i].c_str(), file.empty() ? "none" : "picture", shown.c_str());
+  }
+}
+
+// screenshot FILE: the whole screen as a 24-bit bitmap file.
+BOOL CALLBACK PaintNow(HWND window, LPARAM) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == GetCurrentProcessId() && IsWindowVisible(window))
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return TRUE;
+}
+
+void DoScreenshot(Script &s, const std::string &path) {
+  EnumWindows(PaintNow, 0);  // every window of ours, open menus too, painted as it is now
+  int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  HDC screen = GetDC(nullptr), dc = CreateCompatibleDC(screen);
+  void *bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  BitBlt(dc, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  DWORD rowBytes = DWORD((width * 3 + 3) & ~3), pixelBytes = rowBytes * DWORD(height);
+  BITMAPFILEHEADER file = {};
+  file.bfType = 0x4D42;
+  file.bfOffBits = 54;
+  file.bfSize = 54 + pixelBytes;
+  std::ofstream out(WideFromUtf8(path).c_str(), std::ios::binary);
+  out.write(reinterpret_cast<const char *>(&file), 14);
+  out.write(reinterpret_cast<const char *>(&info.bmiHeader), 40);
+  out.write(static_cast<const char *>(bits), pixelBytes);
+  if (!out) Fail(s, "cannot write " + path);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  Journal("screenshot %s", path.c_str());
+}
+
 void Goto(Script &s, const std::string &name) {
   for (size_t i = 0; i < s.lines.size(); ++i)
     if (s.lines[i].size() == 2 && s.lines[i][0] == "label" && s.lines[i][1] == name) {
@@ -439,7 +567,8 @@ size_t MinimumWords(const std::string &command) {
                   {"menupos", 2}, {"wait", 1},   {"run", 2},     {"window", 1},  {"quit", 1},     {"exit", 2},
                   {"display", 1}, {"cursor", 3}, {"metrics", 1},
                   {"pixel", 3},   {"children", 1}, {"readtext", 3}, {"key", 4},  {"rect", 2},
-                  {"postto", 5},  {"focus", 3}};
+                  {"postto", 5},  {"focus", 3}, {"scene", 2},  {"choose", 3}, {"thumbs", 1},
+                  {"snapshot", 2}, {"screenshot", 2}, {"clickengine", 1}, {"keyboard", 2}};
   for (const auto &c : commands)
     if (command == c.name) return c.words;
   return 0;
@@ -461,12 +590,34 @@ void Execute(Script &s, const std::vector<std::string> &w) {
     for (size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
     Journal("log %s", text.c_str());
   } else if (c == "text") {
-    DisplayAddLine(w[1]);
-    Journal("text %s", w[1].c_str());
+    std::string line = WithVariables(w[1]);
+    DisplayAddLine(line);
+    Journal("text %s", line.c_str());
   } else if (c == "clear") {
     DisplayClear();
   } else if (c == "click") {
-    WaitFor(s, INFINITE, [] { return DisplayTakeClick(); });
+    WaitFor(s, INFINITE, [] { return DisplayTakeClick() || DisplayTakeKey() == VK_RETURN; });
+  } else if (c == "scene") {
+    DisplaySetScene(int(Number(w[1])));
+    Journal("scene %s", w[1].c_str());
+  } else if (c == "choose") {
+    DoChoose(s, w);
+  } else if (c == "thumbs") {
+    DoThumbnails(s, w);
+  } else if (c == "snapshot") {
+    SetSnapshotOfScreen(w[1] == "screen");
+  } else if (c == "screenshot") {
+    DoScreenshot(s, w[1]);
+  } else if (c == "keyboard") {  // keyboard VK...: keys pressed and released, as typed
+    for (size_t i = 1; i < w.size(); ++i) {
+      INPUT input[2] = {};
+      input[0].type = input[1].type = INPUT_KEYBOARD;
+      input[0].ki.wVk = input[1].ki.wVk = WORD(Number(w[i]));
+      input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+      SendInput(2, input, sizeof input[0]);
+    }
+  } else if (c == "clickengine") {  // as a player's click on the picture, at row Y
+    PostMessageW(StandinEngineWindow(), WM_LBUTTONUP, 0, MAKELPARAM(10, w.size() > 1 ? Number(w[1]) : 10));
   } else if (c == "sleep") {
     WaitFor(s, DWORD(Number(w[1])), [] { return false; });
   } else if (c == "call") {

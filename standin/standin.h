@@ -41,10 +41,20 @@ HWND StandinEngineWindow();
 HostFunction StandinHostFunction(int index);
 bool StandinSwitch(const char *name);  // ARU_FAIL_INIT, ARU_NO_VARS, ARU_NO_SNAPSHOT
 
-// Demo display: lines of text painted by the engine window.
+// Demo display (display.cpp): a scene, lines of text, a choice, thumbnails.
+void PaintDisplay(HDC dc, const RECT &area);
 void DisplayAddLine(const std::string &utf8);
-void DisplayClear();
-bool DisplayTakeClick();  // true once per left click on the engine window
+void DisplayClear();  // text, choice and thumbnails
+void DisplaySetScene(int number);
+void DisplaySetChoice(const std::vector<std::string> &choices);  // empty: none
+int DisplayMoveCursor(int delta);                                 // the option now chosen
+int DisplayOptionAt(int y);                                       // the option at row y, or -1
+void DisplayAddThumbnail(const std::vector<BYTE> &bitmapFile, const std::string &utf8Label);
+void DisplayNoteClick(int y);
+bool DisplayTakeClick(int *y = nullptr);  // true once per left click on the engine window
+int DisplayTakeKey();                     // Enter, Space, Up or Down newly pressed, else 0
+// Snapshots show the screen as painted (true) or pixels that name their places (false).
+void SetSnapshotOfScreen(bool screen);
 
 // Runs a script file to its end or until *stop becomes non-zero.
 void RunScriptFile(const std::string &path, volatile LONG *stop, const char *label);

@@ -24,15 +24,20 @@ wine_boot_prefix() {
       wineserver -w
       touch "$WINEPREFIX/.kirelo-cdrom"
     fi
-    # The menu holds simplified-Chinese texts the Japanese fonts lack: link a Chinese
-    # font behind the user-interface fonts, as Windows does.
-    if [ ! -f "$WINEPREFIX/.kirelo-fonts" ]; then
-      for face in "MS UI Gothic" "Tahoma" "MS Shell Dlg" "IPAGothic" "IPAPGothic" "MS Gothic" "MS PGothic"; do
-        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
-          /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+    # The menu holds simplified-Chinese texts the Japanese fonts lack. Wine rewrites its
+    # font links whenever the code page changes (the Western runs), so the faces of the
+    # user interface are replaced by a font that has Japanese and Chinese alike.
+    # The name dialog's own face gets the proportional Japanese font, of like widths.
+    if [ ! -f "$WINEPREFIX/.kirelo-fonts-3" ]; then
+      for face in "MS Shell Dlg" "MS Shell Dlg 2" "MS UI Gothic" "Tahoma"; do
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'WenQuanYi Micro Hei' /f \
+          >/dev/null 2>&1
+      done
+      for face in "ＭＳ Ｐゴシック" "MS PGothic"; do
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'IPAPGothic' /f >/dev/null 2>&1
       done
       wineserver -w
-      touch "$WINEPREFIX/.kirelo-fonts"
+      touch "$WINEPREFIX/.kirelo-fonts-3"
     fi
   ) 9>"$KIRELO_WINE_ROOT/boot.lock"
 }

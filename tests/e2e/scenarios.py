@@ -13,6 +13,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import avi  # noqa: E402
 import harness  # noqa: E402
 import savefmt  # noqa: E402
@@ -211,13 +212,13 @@ PLACEHOLDER = "    ―――未使用―――    "
 
 @scenario
 def menu_resource(ctx):
-    bar = [("0", "文件(&F)"), ("1", "读取(&L)"), ("2", "设置(&M)"), ("3", "帮助(&H)"),
+    bar = [("0", "文件(&F)"), ("1", "读取(&L)"), ("2", "设置(&M)"), ("3", "帮助(&H)"), ("0 0", "保存(&S)"),
            ("1 0", "&1"), ("1 1", "&2"), ("1 2", "&3"), ("1 3", "&4"), ("1 4", "&5"), ("1 5", "自动存档数据(&A)"),
            ("2 0", "画面")]
     items = [(40300, "返回标题(&T)"), (40001, "退出(&X)"), (40031, "全屏显示"), (40400, "帮助(&H)")]
-    items += [(n, PLACEHOLDER) for n in (40100, 40109, 40110, 40149, 40550, 40569)]
+    items += [(n, PLACEHOLDER) for n in (40100, 40109, 40110, 40149, 40550, 40569, 40200, 40209, 40249)]
     script = "".join(f"menupos {p}\n" for p, _ in bar) + "".join(f"menu {n}\n" for n, _ in items)
-    script += "menu 40150\nmenu 40200\nmenu 40010\nquit\n"
+    script += "menu 40150\nmenu 40250\nmenu 40010\nquit\n"
     run = ctx.run(script)
     check_clean(run)
     texts = run.texts()
@@ -225,7 +226,7 @@ def menu_resource(ctx):
         check(f'menupos {p} "{text}" grayed=0' in texts, f"menu entry {p} reads {text}")
     for n, text in items:
         check(f'menu {n} "{text}" checked=0 grayed=0' in texts, f"menu item {n} reads {text!r}")
-    for n in (40150, 40200, 40010):
+    for n in (40150, 40250, 40010):
         check(f"menu {n} missing" in texts, f"no menu item {n}")
 
 
@@ -1108,6 +1109,67 @@ def host_functions_and_menu_commands_at_once(ctx):
         seed, month, week, body = savefmt.read_slot_file(harness.save_file(name))
         check_equal((month, week, body[:1]), (3, 4, b"\x01"), name)
         check_equal(harness.save_file(name[:-4] + ".BMP")[54:], savefmt.thumbnail_pixels(), name + ": its picture")
+
+
+# --- the demo ------------------------------------------------------------------------
+
+DEMO_FOLDER = os.path.join(harness.ROOT, "standin", "demo")
+
+# A player who clicks on, types the names, saves twice from the menu, picks the sea,
+# watches the movie, loads the first save, returns to the title and quits.
+DEMO_PLAYER = f"""wait line "text クリック（または Enter）で始まります。"
+clickengine
+wait window "{DIALOG}"
+type "{DIALOG}" 50101 "山田"
+type "{DIALOG}" 50102 "花"
+type "{DIALOG}" 50103 "はな"
+answer "{DIALOG}" 50200
+wait line "text （いまメニューの 文件 → 保存 で、ここをセーブできます）"
+send 40200
+clickengine
+wait line "text （オートセーブしました。读取 → 自动存档数据 からロードできます）"
+clickengine
+wait line "text 4月2週。週末、どこへ行こう？"
+clickengine 205
+wait line "text 潮の香り。はなは波打ち際で貝殻を拾った。"
+send 40201
+clickengine
+wait line "text セーブデータの一覧（画像はセーブした瞬間の画面です）"
+clickengine
+wait line "text ― おしまい ―" 1 60000
+menu 40100
+menu 40201
+post 40100
+wait line "text 4月1週。夕暮れの坂道を、山田 花はゆっくり登っていた。" 2
+post 40300
+answer "確認" ok
+wait line "text キレロ ～ナスヘ～  TRIVANT PACK" 2
+post 40001
+answer "終了確認" ok
+"""
+
+
+@scenario
+def demo_played_through(ctx):
+    script = open(os.path.join(DEMO_FOLDER, "SYSTEM.ARU"), encoding="utf-8").read()
+    clip = open(os.path.join(ctx.bin_dir, "clip.avi"), "rb").read()
+    run = ctx.run(script, watch=DEMO_PLAYER, files={"clip.avi": clip}, timeout=180)
+    check_clean(run)
+    texts = run.texts()
+    check("chose 0 海へ行く" in texts, "the sea was chosen")
+    check_equal([t.split(" ", 3)[:3] for t in texts if t.startswith("thumb ")],
+                [["thumb", "0", "picture"], ["thumb", "1", "picture"], ["thumb", "2", "none"],
+                 ["thumb", "1000", "picture"], ["thumb", "1001", "none"], ["thumb", "1002", "none"]],
+                "the thumbnails the script showed")
+    check("call ARU_ChangeDisplayStatus 0x2" in texts and "host 130 none -> int 0" in texts, "the movie played")
+    labels = [t for t in texts if t.startswith("menu 40100 ") or t.startswith("menu 40201 ")]
+    check(labels[0].startswith('menu 40100 " 4月 1週  ') and labels[1].startswith('menu 40201 " 4月 3週* '),
+          f"labels in the load and save menus: {labels}")
+    check_equal([t for t in texts if t.startswith("call ARU_StartScript")], ["call ARU_StartScript SYSTEM.ARU"] * 3,
+                "started, loaded, returned to the title")
+    for name in ("KIRE0000.SAV", "KIRE0001.SAV", "KIRE1000.SAV", "KIRE0000.BMP", "KIRE0001.BMP", "KIRE1000.BMP"):
+        check(harness.save_file(name) is not None, name)
+    check_equal(savefmt.read_slot_file(harness.save_file("KIRE0001.SAV"))[1:3], (104, 3), "month and week of save 1")
 
 
 class Context:

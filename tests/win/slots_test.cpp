@@ -107,10 +107,6 @@ class Slots : public ::testing::Test {
     ScriptRunning = ScriptStarted = 1;
     PendingSlot = LastLoadedSlot = -1;
     SystemDataRequested = 0;
-    // The resource has no save items; the labels go to them too where a menu has them.
-    HMENU save = CreatePopupMenu();
-    for (UINT i = 40200; i < 40250; ++i) AppendMenuW(save, MF_STRING, i, Template);
-    AppendMenuW(MainMenu, MF_POPUP, UINT_PTR(save), L"save");
     ForgetSlotFile(-1);
     BuildAllSlotLabels();
   }

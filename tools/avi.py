@@ -13,7 +13,9 @@ def _list(kind, body):
 
 
 def avi_bytes(width, height, frames, fps=10, with_sound=False):
-    """An AVI file of solid frames: frames is a list of (blue, green, red) colours.
+    """An AVI file: frames is a list of (blue, green, red) colours, each a solid frame,
+    or of the frames' own pixels (rows of 3-byte blue-green-red pixels, bottom row first,
+    each row padded to 4 bytes).
     with_sound adds a silent 8 kHz sound stream, which plays only where a sound device
     can be opened."""
     row = (width * 3 + 3) & ~3
@@ -33,8 +35,12 @@ def avi_bytes(width, height, frames, fps=10, with_sound=False):
         avih = avih[:24] + struct.pack("<I", 2) + avih[28:]
     hdrl = _list(b"hdrl", _chunk(b"avih", avih) + streams)
     movi_body, index, offset = b"", b"", 4
-    for blue, green, red in frames:
-        pixels = (bytes([blue, green, red]) * width + b"\0" * (row - width * 3)) * height
+    for frame in frames:
+        if isinstance(frame, (bytes, bytearray)):
+            pixels = bytes(frame)
+        else:
+            blue, green, red = frame
+            pixels = (bytes([blue, green, red]) * width + b"\0" * (row - width * 3)) * height
         chunk = _chunk(b"00db", pixels)
         index += struct.pack("<4sIII", b"00db", 0x10, offset, size)
         offset += len(chunk)
