@@ -36,9 +36,9 @@ bench: build-win32
 FUZZ_RUNS ?= 10000000
 fuzz: setup
 	@cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j$(JOBS)
-	@mkdir -p build/fuzz/corpus build/fuzz/seeds && build/fuzz/bin/fuzz_seeds build/fuzz/seeds
+	@mkdir -p build/fuzz/long-corpus build/fuzz/seeds && build/fuzz/bin/fuzz_seeds build/fuzz/seeds
 	build/fuzz/bin/fuzz_readers -runs=$(FUZZ_RUNS) -max_len=40000 -print_final_stats=1 \
-	  -artifact_prefix=tests/fuzz/regressions/ build/fuzz/corpus build/fuzz/seeds
+	  -artifact_prefix=tests/fuzz/regressions/ build/fuzz/long-corpus build/fuzz/seeds
 
 clean:
 	rm -rf build

@@ -23,6 +23,11 @@ bool WritePart(HANDLE file, const wchar_t *path, const FilePart &part, size_t in
 
 }  // namespace
 
+HANDLE OpenForReading(const wchar_t *path) {
+  return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
 bool ReplaceFileAtomically(const wchar_t *path, const FilePart *parts, size_t count) {
   wchar_t temp[SavePathSize];
   size_t n = wcslen(path);

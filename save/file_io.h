@@ -4,6 +4,10 @@
 
 #include <cstddef>
 
+// Opens a save file for reading, sharing it so that a replacement on another thread
+// (a save while a script loads, say) can still rename its new file over it.
+HANDLE OpenForReading(const wchar_t *path);
+
 struct FilePart {
   const void *data;
   size_t size;

@@ -68,7 +68,7 @@ bool DeleteSaveFile(const char *name) {
 HLOCAL ReadSaveFile(const char *name, DWORD minSize, DWORD &size) {
   wchar_t path[SavePathSize];
   if (!SavePath(name, path)) return nullptr;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = OpenForReading(path);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   DWORD high = 0;
   size = GetFileSize(file, &high);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "save/file_io.h"
 #include "save/save_folder.h"
 #include "save/settings_codec.h"
 
@@ -35,7 +36,7 @@ int ReadSetting(const char *key) {
   int index = SettingIndex(key);
   wchar_t path[SavePathSize];
   if (index < 0 || !SavePath(SettingsFileName, path)) return -1;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = OpenForReading(path);
   if (file == INVALID_HANDLE_VALUE) return -1;
   unsigned char data[SettingsFileSize];
   DWORD got = 0;

@@ -6,6 +6,7 @@
 
 #include "app/host_state.h"
 #include "engine/wide_text.h"
+#include "save/file_io.h"
 #include "save/save_folder.h"
 #include "save/slots.h"
 #include "save/spin_lock.h"
@@ -53,7 +54,7 @@ SlotScan ScanSlotFile(int fileNumber) {
   snprintf(name, sizeof name, "KIRE%04d.SAV", fileNumber);
   wchar_t path[SavePathSize];
   if (!SavePath(name, path)) return scan;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = OpenForReading(path);
   if (file == INVALID_HANDLE_VALUE) return scan;
   // A directory of that name is no slot file (some systems let it be opened).
   BY_HANDLE_FILE_INFORMATION info;

@@ -194,7 +194,7 @@ HLOCAL ARU_CALL HostThumbnailPath(HLOCAL argument) {
   SlotFileName(fileNumber, "BMP", name);
   wchar_t path[SavePathSize];
   if (!SavePath(name, path)) return nullptr;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = OpenForReading(path);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   CloseHandle(file);
   std::string enginePath = EnginePath(path);

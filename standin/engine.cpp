@@ -383,6 +383,13 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void *) {
     DisableThreadLibraryCalls(instance);
     Journal("attach");
     Journal("codepage %u", GetACP());
+    FILETIME created, exited, kernel, user, now;
+    GetSystemTimeAsFileTime(&now);
+    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+      ULONGLONG age = (ULONGLONG(now.dwHighDateTime) << 32 | now.dwLowDateTime) -
+                      (ULONGLONG(created.dwHighDateTime) << 32 | created.dwLowDateTime);
+      Journal("process started %.1f ms before", double(age) / 10000.0);  // 100 ns units
+    }
     if (GetEnvironmentVariableW(L"ARU_WATCH", nullptr, 0) > 0) {
       HANDLE watcher = CreateThread(nullptr, 0, WatchThread, nullptr, 0, nullptr);
       if (watcher) CloseHandle(watcher);

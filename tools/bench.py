@@ -18,13 +18,19 @@ WINE_RUN = os.path.join(ROOT, "tools", "wine-run")
 
 
 def journal_ms(folder, text):
-    """Milliseconds from the engine library's load to the first journal line text."""
+    """Milliseconds from the process's start to the first journal line text: the journal
+    counts from the library's load, and says how long the process ran before it."""
+    before, found = None, None
     with open(os.path.join(folder, "aru-journal.txt"), encoding="utf-8", errors="replace") as f:
         for line in f:
             stamp, _pid, rest = line.rstrip("\n").split(" ", 2)
-            if rest == text:
-                return float(stamp)
-    raise SystemExit(f"no line {text!r} in {folder}")
+            if rest.startswith("process started ") and before is None:
+                before = float(rest.split()[2])
+            if rest == text and found is None:
+                found = float(stamp)
+    if before is None or found is None:
+        raise SystemExit(f"no line {text!r} in {folder}")
+    return before + found
 
 
 def startup(bin_dir, work, rounds):
@@ -45,7 +51,7 @@ def startup(bin_dir, work, rounds):
                        stderr=subprocess.DEVNULL, check=True)
         bare.append(journal_ms(folder, "call ARU_GetDLLVersion"))
     g, b = statistics.median(game), statistics.median(bare)
-    print(f"Start-up, from the engine library's load (median of {rounds}):")
+    print(f"Start-up, from the process's start (median of {rounds}):")
     print(f"  to ARU_StartScript                  {g:8.2f} ms   {g / b:5.2f} x the bare program")
     print(f"  bare program to its window          {b:8.2f} ms")
 

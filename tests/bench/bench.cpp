@@ -36,16 +36,19 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The time of one call of f, in milliseconds.
+double Time1(const std::function<void()> &f) {
+  LARGE_INTEGER a, b;
+  QueryPerformanceCounter(&a);
+  f();
+  QueryPerformanceCounter(&b);
+  return Ms(b.QuadPart - a.QuadPart);
+}
+
 // The median time of f over the rounds, in milliseconds.
 double Time(const std::function<void()> &f) {
   std::vector<double> times;
-  for (int i = 0; i < Rounds; ++i) {
-    LARGE_INTEGER a, b;
-    QueryPerformanceCounter(&a);
-    f();
-    QueryPerformanceCounter(&b);
-    times.push_back(Ms(b.QuadPart - a.QuadPart));
-  }
+  for (int i = 0; i < Rounds; ++i) times.push_back(Time1(f));
   return Median(times);
 }
 
@@ -124,14 +127,18 @@ void LabelRebuild() {
       RefreshSlotLabelsFromEveryFile(0);
       RefreshSlotLabelsFromEveryFile(1);
     });
+    // As a save leaves it: one file new (written before the clock runs), the listing and
+    // the changed header read.
     std::vector<uint8_t> packed = SlotVariables(9);
-    int round = 0;
-    double incremental = Time([&] {
-      // As a save leaves it: one file new, the listing and the changed header read.
-      folder.Write("KIRE0000.SAV", EncodeSlotFile(packed.data(), packed.size(), uint32_t(++round)));
-      RefreshSlotLabels(0);
-      RefreshSlotLabels(1);
-    });
+    std::vector<double> times;
+    for (int round = 0; round < Rounds; ++round) {
+      folder.Write("KIRE0000.SAV", EncodeSlotFile(packed.data(), packed.size(), uint32_t(round)));
+      times.push_back(Time1([] {
+        RefreshSlotLabels(0);
+        RefreshSlotLabels(1);
+      }));
+    }
+    double incremental = Median(times);
     printf("  %5d   %14.2f ms   %11.2f ms   %8.2f\n", count, full, incremental, incremental / full);
   }
 }

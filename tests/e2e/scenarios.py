@@ -172,7 +172,8 @@ def second_instance_raises_first(ctx):
     check(windows[1].startswith("window iconic=0 visible=1 foreground=1"), f"first window restored: {windows[1]}")
     first, *others = run.pids()
     check_equal(len(others), 1, "one second process")
-    check_equal(run.texts(others[0]), ["attach", "codepage 932", "detach"], "the second copy did not use the engine")
+    check_equal([t for t in run.texts(others[0]) if not t.startswith("process started")],
+                ["attach", "codepage 932", "detach"], "the second copy did not use the engine")
 
 
 @scenario
@@ -936,7 +937,9 @@ def faults_in_the_system_data(ctx):
             check_equal(run.exit_code, CRASHED if action == "exit" else 0, label + ": exit code")
             sys_data = harness.save_file("KIRESYS.SAV")
             sub_data = harness.save_file("KIRESUB.SAV")
-            sys_state = state_of(savefmt.read_system_file(sys_data)[0], old_sys, new_sys, label + ": system data")
+            packed, difference = savefmt.read_system_file(sys_data)
+            check_equal(difference, 0, label + ": the trailer is the CRC")
+            sys_state = state_of(packed, old_sys, new_sys, label + ": system data")
             sub_state = state_of(savefmt.read_sub_file(sub_data), old_sub, new_sub, label + ": sub data")
             # The system file is written first; a failed write does not stop the other.
             crashed_before = action == "exit" and step != "replaced"
@@ -974,13 +977,14 @@ def faults_in_a_slot_and_its_picture(ctx):
             slot, picture = harness.save_file("KIRE0007.SAV"), harness.save_file("KIRE0007.BMP")
             slot_state = "old" if slot == old_slot else "new"
             if slot_state == "new":
-                check_equal(savefmt.read_slot_file(slot)[3], new_values, label + ": the new slot")
+                check_equal(savefmt.read_slot_file(slot)[1:], (5, 6, new_values), label + ": the new slot")
             if picture is None:
                 picture_state = "none"
             elif picture == old_picture:
                 picture_state = "old"
             else:
-                check_equal(picture[54:], savefmt.thumbnail_pixels(), label + ": the new picture")
+                check_equal((len(picture), picture[:2], struct.unpack("<ii", picture[18:26]), picture[54:]),
+                            (48054, b"BM", (160, 100), savefmt.thumbnail_pixels()), label + ": the new picture")
                 picture_state = "new"
             crashed_before = action == "exit" and step != "replaced"
             if target.endswith(".SAV"):
@@ -1006,8 +1010,15 @@ def save_onto_a_full_disk(ctx):
     old_picture = b"BM" + bytes(48052)
     folder = harness.save_folder()
 
+    def unmount():
+        """Every file system mounted on the folder, a run cut short's among them."""
+        while os.path.ismount(folder):
+            if subprocess.run(["umount", folder], stderr=subprocess.DEVNULL).returncode != 0:
+                raise Failure(f"cannot unmount {folder}")
+
     def fill_the_disk():
         os.makedirs(folder, exist_ok=True)
+        unmount()
         if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", folder],
                           stderr=subprocess.DEVNULL).returncode != 0:
             raise Skipped("no tmpfs can be mounted here")
@@ -1028,7 +1039,7 @@ def save_onto_a_full_disk(ctx):
         check_equal(sorted(os.listdir(folder)), ["KIRE0007.BMP", "KIRE0007.SAV", "KIRELO.ID", "filler"],
                     "nothing left over")
     finally:
-        subprocess.run(["umount", folder], stderr=subprocess.DEVNULL)
+        unmount()
 
 
 # --- concurrency ------------------------------------------------------------------------

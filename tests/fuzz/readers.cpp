@@ -101,8 +101,13 @@ void ReadAs(Reader reader, const uint8_t *payload, size_t size) {
       break;
     }
     case Snapshot: {
+      // A snapshot about as long as a whole one, short or long by the payload's first
+      // byte, filled with the payload: inputs this large would slow every other reader.
+      size_t length = SnapshotMinSize - 64 + (size ? payload[0] : 0) % 128;
+      std::vector<uint8_t> snapshot(length);
+      for (size_t i = 0; i < length && size; ++i) snapshot[i] = payload[i % size];
       static std::vector<uint8_t> thumbnail(ThumbnailFileSize);
-      MakeThumbnail(payload, size, thumbnail.data());
+      MakeThumbnail(snapshot.data(), snapshot.size(), thumbnail.data());
       break;
     }
     case ReaderCount:
@@ -117,12 +122,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> SeedInputs() {
   int32_t settings[SettingsCount] = {40031, 40011, 40022, 32};
   std::vector<uint8_t> settingsFile(SettingsFileSize);
   EncodeSettings(settings, settingsFile.data());
-  std::vector<uint8_t> valueBlock = {2, 0, 0, 0};
-  for (uint8_t c : Bytes("名前です")) valueBlock.push_back(c);
-  valueBlock.insert(valueBlock.end(), {0, 0, 0, 0});
-  std::vector<uint8_t> packed = {2, 6, 0};
-  for (uint8_t c : Bytes("ソ表a")) packed.push_back(c);
-  packed.insert(packed.end(), {1, 7, 0, 0, 0});
+  // Code page 932 text: 名前 is 96 BC 91 4F, ソ is 83 5C, 表 is 95 5C.
+  std::vector<uint8_t> valueBlock = {2, 0, 0, 0, 0x96, 0xBC, 0x91, 0x4F, 'a', 0, 0, 0, 0};
+  std::vector<uint8_t> packed = {2, 5, 0, 0x83, 0x5C, 0x95, 0x5C, 'a', 1, 7, 0, 0, 0};
   return {
       {"system", Input(SystemFile, EncodeSystemFile(system.data(), system.size(), 77, 5, 3))},
       {"sub", Input(SubFile, EncodeSubFile(sub.data(), sub.size(), 78))},
@@ -132,9 +134,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> SeedInputs() {
       {"value-block", Input(ValueBlock, valueBlock)},
       {"packed-string", Input(PackedString, packed)},
       {"settings", Input(SettingsFile, settingsFile)},
-      {"movie-request", Input(MovieRequest, Bytes("0100,0050,0320,0240,動画\\clip.avi"))},
+      {"movie-request", Input(MovieRequest, Bytes("0100,0050,0320,0240,\x93\xae\x89\xe6\\clip.avi"))},
       {"module-path", Input(ModulePath, Utf16(u"C:\\Games\\ソフト表\\kirelo.exe"))},
       {"documents-path", Input(DocumentsPath, Utf16(u"C:\\Users\\José\\Documents"))},
-      {"snapshot", Input(Snapshot, std::vector<uint8_t>(54, 0x42))},
+      {"snapshot", Input(Snapshot, std::vector<uint8_t>{64, 'B', 'M', 0x36, 0x10, 0x0E, 0})},
   };
 }

@@ -218,7 +218,7 @@ TEST_F(Slots, SavesThatWriteNothing) {
 }
 
 // A save asked for while another runs (the engine suspended for it) never runs beside
-// it: it is ignored, or waits its turn.
+// it: it finds the script not running and is ignored.
 TEST_F(Slots, SavesOnTwoThreadsTakeTurns) {
   fake::variablesBlock = Packed({4, 1});
   std::string second;
@@ -232,13 +232,14 @@ TEST_F(Slots, SavesOnTwoThreadsTakeTurns) {
     WaitForSingleObject(done, 2000);  // its outcome, or its wait for this save
   };
   EXPECT_EQ(Call(HostSaveSlot, 3), "int 0");
+  ASSERT_TRUE(other.joinable()) << "the engine was never suspended";
   other.join();
   CloseHandle(done);
   std::vector<std::string> turns;
   for (const std::string &c : fake::calls)
     if (c == "ARU_Suspend" || c == "ARU_Resume") turns.push_back(c);
   for (size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i], i % 2 ? "ARU_Resume" : "ARU_Suspend") << i;
-  EXPECT_TRUE(second == "int -1" || second == "int 0") << second;
+  EXPECT_EQ(second, "int -1");
   EXPECT_EQ(ScriptRunning, 1);
   EXPECT_EQ(SaveLock, 0);
 }
