@@ -244,6 +244,17 @@ TEST_F(Slots, SavesOnTwoThreadsTakeTurns) {
   EXPECT_EQ(SaveLock, 0);
 }
 
+// A script loading a slot (its file open for reading) while the same slot is saved.
+TEST_F(Slots, ASaveReplacesAFileBeingRead) {
+  Store(3, 1, 1, FileTimeOf(2020, 1, 1, 0, 0));
+  HANDLE reading = OpenForReading(folder.File("KIRE0003.SAV").c_str());
+  ASSERT_NE(reading, INVALID_HANDLE_VALUE);
+  fake::variablesBlock = Packed({8, 2});
+  EXPECT_EQ(Call(HostSaveSlot, 3), "int 0");
+  CloseHandle(reading);
+  EXPECT_EQ(Decode(folder.Read("KIRE0003.SAV")).header, Header(8, 2));
+}
+
 TEST_F(Slots, MenuSaveThatWritesNothingTellsThePlayerAfterTheEngineRuns) {
   folder.Write("KIRE0003.SAV", {9, 9});
   fake::variablesNull = true;
