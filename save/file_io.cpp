@@ -21,6 +21,19 @@ bool WritePart(HANDLE file, const wchar_t *path, const FilePart &part, size_t in
   return WriteFile(file, part.data, DWORD(part.size), &written, nullptr) && written == part.size;
 }
 
+// Renames temp over path. A reader that has the old file open (the engine reading a
+// picture, a virus scanner) makes the rename fail for a moment: it is tried again for
+// up to a second.
+bool RenameOver(const wchar_t *temp, const wchar_t *path) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    DWORD error = GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 50) return false;
+    if (Faulty(path, ReplaceStep::RenameRetry)) return false;
+    Sleep(20);
+  }
+}
+
 }  // namespace
 
 HANDLE OpenForReading(const wchar_t *path) {
@@ -42,8 +55,7 @@ bool ReplaceFileAtomically(const wchar_t *path, const FilePart *parts, size_t co
   for (size_t i = 0; ok && i < count; ++i) ok = WritePart(file, path, parts[i], i);
   ok = ok && !Faulty(path, ReplaceStep::Flush) && FlushFileBuffers(file);
   CloseHandle(file);
-  ok = ok && !Faulty(path, ReplaceStep::Rename) &&
-       MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  ok = ok && !Faulty(path, ReplaceStep::Rename) && RenameOver(temp, path);
   if (!ok) DeleteFileW(temp);
   if (ok) Faulty(path, ReplaceStep::Replaced);
   return ok;

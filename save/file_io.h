@@ -19,10 +19,10 @@ struct FilePart {
 bool ReplaceFileAtomically(const wchar_t *path, const FilePart *parts, size_t count);
 
 // The steps of a replacement, for tests that make one of them fail or end the process
-// there. The hook is called before each step (part: the index of a write), and once
-// more when the new file is in place (Replaced); when it answers true before a step,
-// the step fails as a full disk or a refused rename would: a write then stores half
-// its part.
-enum class ReplaceStep { Create, Write, Flush, Rename, Replaced };
+// there. The hook is called before each step (part: the index of a write), before each
+// new try of a rename the old file's readers refused (RenameRetry), and once more when
+// the new file is in place (Replaced); when it answers true before a step, the step
+// fails as a full disk or a refused rename would: a write then stores half its part.
+enum class ReplaceStep { Create, Write, Flush, Rename, RenameRetry, Replaced };
 typedef bool (*ReplaceStepHook)(const wchar_t *path, ReplaceStep step, size_t part);
 extern ReplaceStepHook ReplaceStepFault;  // null in the program

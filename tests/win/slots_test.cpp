@@ -244,15 +244,38 @@ TEST_F(Slots, SavesOnTwoThreadsTakeTurns) {
   EXPECT_EQ(SaveLock, 0);
 }
 
-// A script loading a slot (its file open for reading) while the same slot is saved.
+// A reader (a script loading the slot, the engine reading its picture) has the old
+// file open while the same slot is saved: the rename waits for it, up to a second.
+namespace {
+HANDLE reading;
+bool CloseTheReader(const wchar_t *, ReplaceStep step, size_t) {
+  if (step == ReplaceStep::RenameRetry && reading) {
+    CloseHandle(reading);
+    reading = nullptr;
+  }
+  return false;
+}
+}  // namespace
+
 TEST_F(Slots, ASaveReplacesAFileBeingRead) {
   Store(3, 1, 1, FileTimeOf(2020, 1, 1, 0, 0));
-  HANDLE reading = OpenForReading(folder.File("KIRE0003.SAV").c_str());
-  ASSERT_NE(reading, INVALID_HANDLE_VALUE);
   fake::variablesBlock = Packed({8, 2});
+  // A reader that lets go while the rename is tried again.
+  reading = OpenForReading(folder.File("KIRE0003.SAV").c_str());
+  ASSERT_NE(reading, INVALID_HANDLE_VALUE);
+  ReplaceStepFault = CloseTheReader;
   EXPECT_EQ(Call(HostSaveSlot, 3), "int 0");
-  CloseHandle(reading);
+  ReplaceStepFault = nullptr;
+  EXPECT_EQ(reading, nullptr) << "the rename was refused while the file was open";
   EXPECT_EQ(Decode(folder.Read("KIRE0003.SAV")).header, Header(8, 2));
+  // One that never lets go: the save fails cleanly after a second.
+  Bytes now = folder.Read("KIRE0003.SAV");
+  HANDLE holding = OpenForReading(folder.File("KIRE0003.SAV").c_str());
+  fake::variablesBlock = Packed({9, 9});
+  EXPECT_EQ(Call(HostSaveSlot, 3), "int -1");
+  CloseHandle(holding);
+  EXPECT_EQ(folder.Read("KIRE0003.SAV"), now);
+  EXPECT_FALSE(folder.Exists("KIRE0003.SAV.tmp"));
 }
 
 TEST_F(Slots, MenuSaveThatWritesNothingTellsThePlayerAfterTheEngineRuns) {
