@@ -94,6 +94,16 @@ void PaintThumbnails(HDC dc) {
 
 }  // namespace
 
+BITMAPINFO TrueColourInfo(int width, int height) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  return info;
+}
+
 void PaintDisplay(HDC dc, const RECT &area) {
   std::lock_guard<std::mutex> hold(displayLock);
   PaintScene(dc, area, scene);

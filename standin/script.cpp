@@ -508,12 +508,7 @@ BOOL CALLBACK PaintNow(HWND window, LPARAM) {
 void DoScreenshot(Script &s, const std::string &path) {
   EnumWindows(PaintNow, 0);  // every window of ours, open menus too, painted as it is now
   int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
+  BITMAPINFO info = TrueColourInfo(width, height);
   HDC screen = GetDC(nullptr), dc = CreateCompatibleDC(screen);
   void *bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);

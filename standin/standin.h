@@ -41,6 +41,9 @@ HWND StandinEngineWindow();
 HostFunction StandinHostFunction(int index);
 bool StandinSwitch(const char *name);  // ARU_FAIL_INIT, ARU_NO_VARS, ARU_NO_SNAPSHOT
 
+// The header of a 24-bit picture of width x height, bottom row first.
+BITMAPINFO TrueColourInfo(int width, int height);
+
 // Demo display (display.cpp): a scene, lines of text, a choice, thumbnails.
 void PaintDisplay(HDC dc, const RECT &area);
 void DisplayAddLine(const std::string &utf8);

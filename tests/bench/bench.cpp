@@ -11,6 +11,7 @@
 
 #include "app/host_state.h"
 #include "save/scramble.h"
+#include "tests/common/packed_entries.h"
 #include "save/slot_codec.h"
 #include "save/slot_labels.h"
 #include "save/slots.h"
@@ -52,15 +53,7 @@ double Time(const std::function<void()> &f) {
   return Median(times);
 }
 
-std::vector<uint8_t> SlotVariables(int base) {
-  std::vector<uint8_t> packed;
-  for (int i = 0; i < 5120; ++i) {
-    uint8_t entry[5] = {1};
-    WriteLe32(entry + 1, uint32_t(base + i));
-    packed.insert(packed.end(), entry, entry + 5);
-  }
-  return packed;
-}
+std::vector<uint8_t> SlotVariables(int base) { return IntegerEntries(5120, base); }
 
 // The first count of the 70 slot files (manual ones first), each with its picture.
 void StoreSlotFiles(const TestSaveFolder &folder, int count) {

@@ -7,6 +7,7 @@
 #include "movie/movie_request.h"
 #include "save/save_path.h"
 #include "save/scramble.h"
+#include "tests/common/packed_entries.h"
 #include "save/settings_codec.h"
 #include "save/slot_codec.h"
 #include "save/system_data_codec.h"
@@ -18,16 +19,6 @@ std::vector<wchar_t> WideText(const uint8_t *p, size_t size) {
   for (size_t i = 0; i + 1 < size; i += 2) text.push_back(wchar_t(p[i] | p[i + 1] << 8));
   text.push_back(L'\0');
   return text;
-}
-
-std::vector<uint8_t> IntegerEntries(int n, int base) {
-  std::vector<uint8_t> packed;
-  for (int i = 0; i < n; ++i) {
-    uint8_t entry[5] = {1};
-    WriteLe32(entry + 1, uint32_t(base + i));
-    packed.insert(packed.end(), entry, entry + 5);
-  }
-  return packed;
 }
 
 std::vector<uint8_t> Input(Reader reader, const std::vector<uint8_t> &payload) {

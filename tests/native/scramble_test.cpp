@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "save/scramble.h"
+#include "tests/common/packed_entries.h"
 #include "save/system_data_codec.h"
 
 TEST(Scramble, KeystreamVectors) {
@@ -67,22 +68,6 @@ TEST(Crc, CheckValueAndZlib) {
               uint32_t(crc32(0, data.data(), uInt(data.size()))));
   }
 }
-
-namespace {
-
-// n integer entries {1, i}: a valid packed block.
-std::vector<uint8_t> IntegerEntries(int n, int base = 0) {
-  std::vector<uint8_t> packed;
-  for (int i = 0; i < n; ++i) {
-    packed.push_back(1);
-    uint8_t v[4];
-    WriteLe32(v, uint32_t(base + i));
-    packed.insert(packed.end(), v, v + 4);
-  }
-  return packed;
-}
-
-}  // namespace
 
 TEST(SystemFiles, RoundTripAndTrailer) {
   std::vector<uint8_t> packed = IntegerEntries(256, 1000);

@@ -10,22 +10,13 @@
 #include "save/file_io.h"
 #include "tests/win/faults.h"
 #include "save/scramble.h"
+#include "tests/common/packed_entries.h"
 #include "save/system_data.h"
 #include "save/system_data_codec.h"
 #include "tests/win/fake_engine.h"
 #include "tests/win/test_folder.h"
 
 namespace {
-
-std::vector<uint8_t> IntegerEntries(int n, int base) {
-  std::vector<uint8_t> packed;
-  for (int i = 0; i < n; ++i) {
-    uint8_t entry[5] = {1};
-    WriteLe32(entry + 1, uint32_t(base + i));
-    packed.insert(packed.end(), entry, entry + 5);
-  }
-  return packed;
-}
 
 int Load() { return TakeIntValue(HostLoadSystemData(nullptr)); }
 
