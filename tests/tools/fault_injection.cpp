@@ -52,12 +52,12 @@ bool ParseStep(const char *text, ReplaceStep &step, size_t &part) {
 
 struct Install {
   Install() {
-    char spec[128];
-    DWORD n = GetEnvironmentVariableA("KIRELO_FAULT", spec, sizeof spec);
-    if (n == 0 || n >= sizeof spec) return;
+    char setting[128];
+    DWORD n = GetEnvironmentVariableA("KIRELO_FAULT", setting, sizeof setting);
+    if (n == 0 || n >= sizeof setting) return;
     char name[32], step[16], action[8];
     int occurrence = 0;
-    if (sscanf(spec, "%31[^:]:%d:%15[^:]:%7s", name, &occurrence, step, action) != 4) return;
+    if (sscanf(setting, "%31[^:]:%d:%15[^:]:%7s", name, &occurrence, step, action) != 4) return;
     if (!ParseStep(step, plan.step, plan.part)) return;
     plan.name = std::wstring(name, name + strlen(name));
     plan.occurrence = occurrence;
