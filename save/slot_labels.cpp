@@ -164,17 +164,15 @@ void SortAutosaveTable() {
   NextAutosavePosition = AutosaveSlots[AutosaveSlotCount - 1].writeTime.dwLowDateTime == 0xFFFFFFFF ? 19 : 0;
 }
 
-void Rebuild(int autosaves, bool fromListing) {
-  ListedFile listed[SlotFileCount];
-  // A folder that cannot be listed is read file by file, as if nothing were known.
-  if (fromListing && !ListSlotFiles(listed)) fromListing = false;
+// listed: the folder's listing, or null to open every file as if nothing were known.
+void Rebuild(int autosaves, const ListedFile *listed) {
   int count = autosaves ? AutosaveSlotCount : ManualSlotCount;
   SlotRecord *table = autosaves ? AutosaveSlots : ManualSlots;
   uint64_t newestTime = 0;
   int newest = -1;
   for (int i = 0; i < count; ++i) {
     int fileNumber = autosaves ? 1000 + i : i;
-    SlotScan scan = fromListing ? CachedScanOf(fileNumber, listed[CacheIndex(fileNumber)]) : ScanSlotFile(fileNumber);
+    SlotScan scan = listed ? CachedScanOf(fileNumber, listed[CacheIndex(fileNumber)]) : ScanSlotFile(fileNumber);
     if (scan.opened && Time64(scan.utc) > newestTime) {
       newestTime = Time64(scan.utc);
       newest = i;
@@ -193,11 +191,23 @@ void Rebuild(int autosaves, bool fromListing) {
   for (int k = 0; k < AutosaveSlotCount; ++k) ShowSlotText(AutosaveItemFirst + UINT(k), AutosaveSlots[k]);
 }
 
+// A folder that cannot be listed is read file by file.
+void RebuildFromListing(const int *tables, int count) {
+  ListedFile listed[SlotFileCount];
+  bool known = ListSlotFiles(listed);
+  for (int i = 0; i < count; ++i) Rebuild(tables[i], known ? listed : nullptr);
+}
+
 }  // namespace
 
-void RefreshSlotLabels(int autosaves) { Rebuild(autosaves, true); }
+void RefreshSlotLabels(int autosaves) { RebuildFromListing(&autosaves, 1); }
 
-void RefreshSlotLabelsFromEveryFile(int autosaves) { Rebuild(autosaves, false); }
+void RefreshAllSlotLabels() {
+  const int both[2] = {0, 1};
+  RebuildFromListing(both, 2);
+}
+
+void RefreshSlotLabelsFromEveryFile(int autosaves) { Rebuild(autosaves, nullptr); }
 
 void ForgetSlotFile(int fileNumber) {
   if (fileNumber == -1)
@@ -209,8 +219,7 @@ void ForgetSlotFile(int fileNumber) {
 
 void BuildAllSlotLabels() {
   AcquireSpinLock(&SlotTableLock);
-  RefreshSlotLabels(0);
-  RefreshSlotLabels(1);
+  RefreshAllSlotLabels();
   ReleaseSpinLock(&SlotTableLock);
 }
 

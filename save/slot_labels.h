@@ -12,7 +12,9 @@ extern volatile LONG NextAutosavePosition;
 // slot files and sets the menu texts. The caller holds SlotTableLock. Headers are read
 // again only for files whose write time or size changed since the last rebuild.
 void RefreshSlotLabels(int autosaves);
-// The same, opening every slot file as if nothing were known of them.
+// The manual slots, then the autosaves, from one listing of the folder.
+void RefreshAllSlotLabels();
+// The same as RefreshSlotLabels, opening every slot file as if nothing were known.
 void RefreshSlotLabelsFromEveryFile(int autosaves);
 // The next rebuild reads the header of this file number again; of every file for -1.
 void ForgetSlotFile(int fileNumber);

@@ -116,8 +116,7 @@ SaveResult SaveSlot(int fileNumber, int fromMenu) {
   if (written) WriteSlotPicture(fileNumber, fromMenu);
   AcquireSpinLock(&SlotTableLock);
   ForgetSlotFile(fileNumber);
-  RefreshSlotLabels(0);
-  RefreshSlotLabels(1);
+  RefreshAllSlotLabels();
   ReleaseSpinLock(&SlotTableLock);
   ReleaseSpinLock(&SaveLock);
   EngineApi.ARU_Resume();

@@ -127,8 +127,7 @@ void LabelRebuild() {
     for (int round = 0; round < Rounds; ++round) {
       folder.Write("KIRE0000.SAV", EncodeSlotFile(packed.data(), packed.size(), uint32_t(round)));
       times.push_back(Time1([] {
-        RefreshSlotLabels(0);
-        RefreshSlotLabels(1);
+        RefreshAllSlotLabels();
       }));
     }
     double incremental = Median(times);
