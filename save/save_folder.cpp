@@ -6,7 +6,6 @@
 #include <cwchar>
 
 #include "save/file_io.h"
-#include "save/system_data_codec.h"
 
 wchar_t SaveFolder[SavePathSize];
 
@@ -56,6 +55,11 @@ bool ReplaceSaveFile(const char *name, const void *data, size_t size) {
 }
 
 bool ReplaceSaveFile(const char *name, const FilePart *parts, size_t count) {
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (parts[i].size > DataFileMaxSize - total) return false;  // ReadSaveFile would refuse it
+    total += parts[i].size;
+  }
   wchar_t path[SavePathSize];
   return SavePath(name, path) && ReplaceFileAtomically(path, parts, count);
 }

@@ -16,7 +16,8 @@ void PrepareSaveFolder();
 // it does not fit.
 bool SavePath(const char *name, wchar_t *out);
 
-// Replaces the save file name with exactly these bytes, atomically; false on failure.
+// Replaces the save file name with exactly these bytes, atomically; false on failure,
+// and for more than DataFileMaxSize bytes in all (the old file stays).
 bool ReplaceSaveFile(const char *name, const void *data, size_t size);
 // The same for bytes in parts, written one after the other.
 bool ReplaceSaveFile(const char *name, const struct FilePart *parts, size_t count);

@@ -12,6 +12,10 @@ enum {
   SaveFolderMaxLength = SavePathSize - 1 - SaveNameMaxLength - TempSuffixLength,
 };
 
+// The largest save file that is written or read: a larger one is refused on both
+// sides, so nothing is reported written that could not be read back.
+enum : unsigned { DataFileMaxSize = 32u << 20 };
+
 // True when text ends in a backslash.
 bool EndsWithBackslash(const wchar_t *text);
 

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "save/save_path.h"  // DataFileMaxSize
+
 enum : uint32_t {
-  SystemFileMinSize = 1280,   // 256 integer entries of 5 bytes
-  SubFileMinSize = 20480,     // 4096 integer entries
-  DataFileMaxSize = 32u << 20 // larger files are refused, not allocated
+  SystemFileMinSize = 1280,  // 256 integer entries of 5 bytes
+  SubFileMinSize = 20480,    // 4096 integer entries
 };
 
 // The trailer carries a difference between trailer and CRC of the last loaded file on.

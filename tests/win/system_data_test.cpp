@@ -186,6 +186,33 @@ TEST_F(SystemData, FailedWriteLeavesThePreviousFiles) {
     }
 }
 
+// Neither file is written larger than a load would read: a block too large for both
+// leaves the previous files, one at the limit of the system file is read back whole.
+TEST_F(SystemData, OneSizeLimitForWritingAndReading) {
+  fake::variablesBlock = IntegerEntries(256, 1);
+  WriteSystemData();
+  std::vector<uint8_t> sys = folder.Read("KIRESYS.SAV"), sub = folder.Read("KIRESUB.SAV");
+  const struct {
+    size_t block;
+    bool written;
+  } cases[] = {{DataFileMaxSize - 3, false}, {DataFileMaxSize - 8, true}};
+  for (const auto &c : cases) {
+    fake::variablesBlock = IntegerEntries(256, 2);
+    fake::variablesBlock.resize(c.block, 0);
+    WriteSystemData();
+    EXPECT_EQ(folder.Read("KIRESYS.SAV") == sys, !c.written) << c.block;
+    EXPECT_EQ(folder.Read("KIRESUB.SAV") == sub, !c.written) << c.block;
+    EXPECT_FALSE(folder.Exists("KIRESYS.SAV.tmp") || folder.Exists("KIRESUB.SAV.tmp")) << c.block;
+  }
+  EXPECT_EQ(folder.Read("KIRESYS.SAV").size(), size_t(DataFileMaxSize));
+  fake::calls.clear();
+  EXPECT_EQ(Load(), 0);
+  ASSERT_EQ(fake::setBlocks.size(), 2u);
+  // Each block handed over holds the data, then the bytes the unscrambling left over.
+  EXPECT_TRUE(std::vector<uint8_t>(fake::setBlocks[0].begin(), fake::setBlocks[0].end() - 8) == fake::variablesBlock);
+  EXPECT_TRUE(std::vector<uint8_t>(fake::setBlocks[1].begin(), fake::setBlocks[1].end() - 4) == fake::variablesBlock);
+}
+
 // The real stand-in engine, a writer on one thread and loads on another.
 TEST(SystemDataStress, WritesAndLoadsNeverInterleave) {
   TestSaveFolder folder("system-data-stress");
