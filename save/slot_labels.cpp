@@ -130,13 +130,29 @@ void FillRecord(SlotRecord &record, const SlotScan &scan) {
   memset(record.label, 0, sizeof record.label);
   record.writeTime.dwLowDateTime = record.writeTime.dwHighDateTime = 0xFFFFFFFF;
   if (!scan.opened) return;
-  FileTimeToLocalFileTime(&scan.utc, &record.writeTime);
-  SYSTEMTIME t;
-  FileTimeToSystemTime(&record.writeTime, &t);
-  if (!scan.headerOk) return;
-  FormatSlotLabel(scan.header.month, scan.header.week, {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute}, record.label);
+  // A time with no date to show is no save either, as a file without a header.
+  CalendarTime time;
+  if (!LocalWriteTime(scan.utc, record.writeTime, time) || !scan.headerOk) return;
+  FormatSlotLabel(scan.header.month, scan.header.week, time, record.label);
   record.used = 1;
 }
+
+}  // namespace
+
+// A write time of 0 west of UTC, or one set far into the future from outside, cannot be
+// converted: nothing uninitialised may reach a label.
+bool LocalWriteTime(const FILETIME &utc, FILETIME &local, CalendarTime &calendar) {
+  SYSTEMTIME t;
+  if (!FileTimeToLocalFileTime(&utc, &local)) {
+    local = utc;
+    return false;
+  }
+  if (!FileTimeToSystemTime(&local, &t)) return false;
+  calendar = {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute};
+  return true;
+}
+
+namespace {
 
 // The label of a used record, the template text otherwise; an item the menu does not
 // hold, or one that already reads so, is left alone.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "save/slot_codec.h"
+
 extern volatile LONG SlotTableLock;
 extern volatile LONG NewestManualSlot;
 extern volatile LONG NextAutosavePosition;
@@ -18,6 +20,11 @@ void RefreshAllSlotLabels();
 void RefreshSlotLabelsFromEveryFile(int autosaves);
 // The next rebuild reads the header of this file number again; of every file for -1.
 void ForgetSlotFile(int fileNumber);
+
+// A file's write time (UTC) as local time, and as the calendar time its label shows;
+// false for the calendar when the system cannot convert the time (local then keeps
+// the time as stored when even that conversion failed).
+bool LocalWriteTime(const FILETIME &utc, FILETIME &local, CalendarTime &calendar);
 
 // Under SlotTableLock: the labels of the manual slots, then of the autosaves.
 void BuildAllSlotLabels();
