@@ -43,7 +43,7 @@ LRESULT OnScreenMode(HWND window) {
   ScreenMode = next;
   SetCheckMarks(ScreenModeGroup, ScreenMode);
   WriteSetting("ScreenMode", ScreenMode);
-  if (!SwitchScreenMode(next, window)) KeepWindowMode();
+  if (!SwitchScreenMode(next, window)) KeepWindowMode(true);
   return 0;
 }
 
@@ -77,10 +77,10 @@ bool InRange(WPARAM command, int first, int last) { return command >= WPARAM(fir
 
 }  // namespace
 
-void KeepWindowMode() {
+void KeepWindowMode(bool store) {
   ScreenMode = CMD_WINDOWED;
   SetCheckMarks(ScreenModeGroup, ScreenMode);
-  WriteSetting("ScreenMode", ScreenMode);
+  if (store) WriteSetting("ScreenMode", ScreenMode);
 }
 
 void SetCheckMarks(const int *group, int current) {

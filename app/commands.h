@@ -10,5 +10,7 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam);
 // then redraws the bar and applies the enabling rule when the bar is shown.
 void SetCheckMarks(const int *group, int current);
 
-// Full screen could not be entered: window mode in memory, check marks and settings.
-void KeepWindowMode();
+// Full screen could not be entered: window mode in memory and in the check marks, and
+// in the settings file when the player asked for the change (store). A stored full
+// screen that fails at start-up stays stored, so the next start tries it again.
+void KeepWindowMode(bool store);

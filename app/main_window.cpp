@@ -50,7 +50,7 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
   RegisterHostFunctions();
   InitMoviePlayer(window, Instance, EngineWindow, 128, 129, 130);
   EngineApi.ARU_ChangeSoundStatus(SoundStatus);
-  if (ScreenMode == CMD_FULLSCREEN && !SwitchScreenMode(CMD_FULLSCREEN, window)) KeepWindowMode();
+  if (ScreenMode == CMD_FULLSCREEN && !SwitchScreenMode(CMD_FULLSCREEN, window)) KeepWindowMode(false);
 
   ScriptStarted = 1;
   EngineApi.ARU_StartScript(StartScriptName);
