@@ -32,7 +32,8 @@ int CursorY() {
 
 }  // namespace
 
-DisplaySystem Display = {EnumDisplaySettingsA, ChangeDisplaySettingsA, DesktopDepthAndRate, CursorY, GetSystemMetrics};
+DisplaySystem Display = {EnumDisplaySettingsA, ChangeDisplaySettingsA, DesktopDepthAndRate, CursorY, GetSystemMetrics,
+                         Sleep};
 
 int SetDisplayMode(int width, int height, DWORD flags) {
   if (width == 0 || height == 0) {
@@ -74,7 +75,7 @@ bool SwitchScreenMode(int mode, HWND window) {
     AttachMenuBar(window);
     return false;
   }
-  Sleep(1000);  // let the display settle before the engine draws on it
+  Display.pause(1000);  // let the display settle before the engine draws on it
   EngineApi.ARU_ChangeDisplayStatus(EnteredFullScreen);
   DetachMenuBar(window);
   PaintEngine();

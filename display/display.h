@@ -10,6 +10,7 @@ struct DisplaySystem {
   void (*desktop)(int &bitsPerPixel, int &refreshRate);                 // the present mode's depth and rate
   int (*cursorY)();                                                     // the pointer's screen row
   int(WINAPI *metric)(int index);                                      // GetSystemMetrics
+  void(WINAPI *pause)(DWORD milliseconds);                              // Sleep
 };
 extern DisplaySystem Display;
 

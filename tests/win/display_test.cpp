@@ -58,6 +58,13 @@ void FakeDesktop(int &bits, int &rate) {
 
 int FakeCursorY() { return pointerY; }
 
+// The pause is recorded with what the engine had heard by then.
+std::vector<std::string> engineCallsAtPause;
+void WINAPI FakePause(DWORD milliseconds) {
+  displayCalls.push_back("pause " + std::to_string(milliseconds));
+  engineCallsAtPause = fake::calls;
+}
+
 // Metrics as the system has them, but a menu bar lower than the caption, so that the
 // bar's place in full screen differs from the window's place without it.
 int WINAPI FakeMetric(int index) {
@@ -70,7 +77,7 @@ class DisplayModes : public ::testing::Test {
  protected:
   void SetUp() override {
     saved = Display;
-    Display = {FakeEnumerate, FakeChange, FakeDesktop, FakeCursorY, FakeMetric};
+    Display = {FakeEnumerate, FakeChange, FakeDesktop, FakeCursorY, FakeMetric, FakePause};
     watched = nullptr;
     modes.clear();
     displayCalls.clear();
@@ -194,6 +201,9 @@ TEST_F(DisplayModes, EnterAndFullScreenBar) {
   watched = main.window;
   HandleCommand(main.window, 40031, 0);
   EXPECT_EQ(styleAtChange, LONG(WS_POPUP)) << "the window became a pop-up before the display changed";
+  // The display settles for a second after the change, before the engine hears of it.
+  EXPECT_EQ(displayCalls, (std::vector<std::string>{"test mode 0", "apply mode 0 flags 4", "pause 1000"}));
+  EXPECT_EQ(engineCallsAtPause, std::vector<std::string>{});
   EXPECT_EQ(ScreenMode, 40031);
   EXPECT_EQ(PlacementOf(main.window), FullScreen(false));
   EXPECT_EQ(MenuBarShown, 0);
@@ -298,8 +308,20 @@ TEST_F(DisplayModes, StoredFullScreenThatCannotBeEnteredStartsInWindowMode) {
   EXPECT_EQ(ScreenMode, 40030);
   EXPECT_EQ(MenuBarShown, 1);
   EXPECT_EQ(GetMenuState(GetMenu(window), 40031, MF_BYCOMMAND), UINT(MF_UNCHECKED));
-  EXPECT_EQ(folder.Read("KIRELO.ID"), WindowModeSettings);
+  // The player's choice stays stored, through a change of another setting too: the
+  // next start tries full screen again.
+  EXPECT_EQ(folder.Read("KIRELO.ID"), FullScreenSettings);
+  SendMessageW(window, WM_COMMAND, 40011, 0);
+  std::vector<unsigned char> musicOn = FullScreenSettings;
+  musicOn[4] = 0x4B;
+  EXPECT_EQ(folder.Read("KIRELO.ID"), musicOn);
   for (const std::string &c : fake::calls) EXPECT_EQ(c.rfind("ARU_ChangeDisplayStatus", 0), std::string::npos) << c;
+  // The player's own change from the menu is stored: here full screen again, which
+  // fails again and so stores window mode.
+  SendMessageW(window, WM_COMMAND, 40031, 0);
+  EXPECT_EQ(ScreenMode, 40030);
+  musicOn[0] = 0x5E;
+  EXPECT_EQ(folder.Read("KIRELO.ID"), musicOn);
   DestroyMainWindow(window);
 }
 
