@@ -22,6 +22,7 @@ int AutosaveOrder[AutosaveSlotCount];
 volatile LONG PendingSlot = -1;
 volatile LONG LastLoadedSlot = -1;
 volatile LONG SaveLock;
+void (*SaveQueued)();
 
 namespace {
 
@@ -99,6 +100,7 @@ void RequestSlotLoad(int number, int byPosition) {
 
 SaveResult SaveSlot(int fileNumber, int fromMenu) {
   if (!ScriptRunning) return SaveIgnored;
+  if (SaveQueued) SaveQueued();
   AcquireSpinLock(&SaveLock);
   if (!ScriptRunning) {  // a save that held the lock before us is not over yet
     ReleaseSpinLock(&SaveLock);

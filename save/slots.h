@@ -32,6 +32,9 @@ enum SaveResult {
   SaveWritten,  // the slot file was replaced
 };
 SaveResult SaveSlot(int fileNumber, int fromMenu);
+// Called by a save that found the script running, just before it waits for SaveLock;
+// null in the program (a test's way to stand a save in the queue behind another).
+extern void (*SaveQueued)();
 
 // The thumbnail of the engine's screen into the save file name; 0, or -1 when nothing
 // was written.

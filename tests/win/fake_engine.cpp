@@ -19,7 +19,7 @@ HostFunction registered[256];
 std::vector<BYTE> snapshot;
 LONG pendingAtStart;
 bool initializeSucceeds;
-std::function<void()> onSuspend;
+std::function<void()> onSuspend, onResume;
 LARGE_INTEGER suspendedAt, resumedAt;
 std::function<LRESULT(const Command &)> onCommand;
 
@@ -74,6 +74,9 @@ void ARU_CALL Suspend() {
 void ARU_CALL Resume() {
   QueryPerformanceCounter(&resumedAt);
   Record("ARU_Resume");
+  std::function<void()> hook;
+  hook.swap(onResume);
+  if (hook) hook();
 }
 void ARU_CALL StopScript() { Record("ARU_StopScript"); }
 void ARU_CALL StartScript(const char *name) {
@@ -121,7 +124,7 @@ void Install() {
   snapshot.clear();
   variablesNull = false;
   initializeSucceeds = false;
-  onSuspend = nullptr;
+  onSuspend = onResume = nullptr;
   reportedSize = DWORD(-1);
   EngineApi.ARU_SetExternalVariables = SetExternalVariables;
   EngineApi.ARU_GetExternalVariables = GetExternalVariables;

@@ -22,6 +22,7 @@ extern std::vector<BYTE> snapshot;         // what ARU_GetScreenSnapshot hands o
 extern LONG pendingAtStart;                // PendingSlot when ARU_StartScript was called
 extern bool initializeSucceeds;            // ARU_Initialize gives a child window (else null)
 extern std::function<void()> onSuspend;    // runs inside the next ARU_Suspend, once
+extern std::function<void()> onResume;     // runs inside the next ARU_Resume, once
 extern LARGE_INTEGER suspendedAt, resumedAt;  // the clock at the last ARU_Suspend and ARU_Resume
 
 // Fills EngineApi with the fakes and clears the records.

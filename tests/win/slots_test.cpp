@@ -557,3 +557,178 @@ TEST_F(Slots, RebuildFromTheListingAgreesWithOpeningEveryFile) {
   RemoveDirectoryW(folder.File("KIRE0005.SAV").c_str());
   folder.Remove("KIRE0021.SAV.tmp");
 }
+
+// A save that found the script running waits for SaveLock behind another save; when it
+// gets the lock while the first has the script stopped, it is ignored, never run on the
+// script the first one suspended.
+namespace {
+DWORD firstSaver;
+HANDLE secondQueued, firstSuspended, secondDone;
+std::string secondResult;
+void QueueSecondSave() {
+  if (GetCurrentThreadId() != firstSaver) {
+    SetEvent(secondQueued);
+    WaitForSingleObject(firstSuspended, 5000);  // the first holds the lock by then
+    return;
+  }
+  std::thread([] {
+    secondResult = Call(HostSaveSlot, 4);
+    SetEvent(secondDone);
+  }).detach();
+  WaitForSingleObject(secondQueued, 5000);
+}
+}  // namespace
+
+TEST_F(Slots, ASaveQueuedBehindAnotherIsIgnored) {
+  fake::variablesBlock = Packed({4, 1});
+  firstSaver = GetCurrentThreadId();
+  secondQueued = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  firstSuspended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  secondDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  secondResult = "not run";
+  fake::onSuspend = [] { SetEvent(firstSuspended); };
+  LONG runningAtSecond = -1;
+  fake::onResume = [&] {  // SaveLock is free again, the script not yet running
+    WaitForSingleObject(secondDone, 5000);
+    runningAtSecond = ScriptRunning;
+  };
+  SaveQueued = QueueSecondSave;
+  EXPECT_EQ(Call(HostSaveSlot, 3), "int 0");
+  SaveQueued = nullptr;
+  EXPECT_EQ(WaitForSingleObject(secondDone, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(secondResult, "int -1");
+  EXPECT_EQ(runningAtSecond, 0);
+  EXPECT_EQ(fake::calls, (std::vector<std::string>{"ARU_Suspend", "ARU_GetExternalVariables 4352 5120 0",
+                                                   "ARU_GetScreenSnapshot 0", "ARU_Resume"}));
+  EXPECT_TRUE(folder.Exists("KIRE0003.SAV"));
+  EXPECT_FALSE(folder.Exists("KIRE0004.SAV"));
+  EXPECT_EQ(ScriptRunning, 1);
+  EXPECT_EQ(SaveLock, 0);
+  for (HANDLE h : {secondQueued, firstSuspended, secondDone}) CloseHandle(h);
+}
+
+// Host functions 11 and 12 name autosaves by position, oldest first, whatever their
+// file numbers.
+TEST_F(Slots, AutosavePositionsNameTheOldestFirst) {
+  for (int k = 0; k < 20; ++k) {
+    Store(1000 + k, 4, k, FileTimeOf(2020, 2, 1, k == 7 ? 0 : 1 + k, 0));
+    folder.Write(SlotName(1000 + k, "BMP").c_str(), {uint8_t(k)});
+  }
+  Rebuild();
+  std::string path;
+  Cp932FromWide(folder.Path().c_str(), path);
+  const struct {
+    int position;
+    std::string picture, label;
+  } cases[] = {
+      {1000, "str " + path + "KIRE1007.BMP", "str  4月 7週  2020/02/01 09:00"},
+      {1001, "str " + path + "KIRE1000.BMP", "str  4月 0週  2020/02/01 10:00"},
+      {1019, "str " + path + "KIRE1019.BMP", "str  4月19週  2020/02/02 05:00"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(Call(HostThumbnailPath, c.position), c.picture) << c.position;
+    EXPECT_EQ(Call(HostGetSlotLabel, c.position), c.label) << c.position;
+  }
+}
+
+namespace {
+FILETIME keptCreated, keptWritten;
+// Gives the file just put in place the times of the one it replaced.
+bool KeepTheOldTimes(const wchar_t *path, ReplaceStep step, size_t) {
+  if (step != ReplaceStep::Replaced || !wcsstr(path, L"KIRE0003.SAV")) return false;
+  HANDLE f = CreateFileW(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  SetFileTime(f, &keptCreated, nullptr, &keptWritten);
+  CloseHandle(f);
+  return false;
+}
+void TimesOf(const std::wstring &path, FILETIME &created, FILETIME &written) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+  created = data.ftCreationTime;
+  written = data.ftLastWriteTime;
+}
+}  // namespace
+
+// The labels' header cache: a save is read again whatever its times and size, and a
+// file replaced from outside with another size is read again even with the same times.
+TEST_F(Slots, HeaderCacheNeverHidesANewHeader) {
+  fake::variablesBlock = Packed({4, 1});
+  ASSERT_EQ(Call(HostSaveSlot, 3), "int 0");
+  SetTime(3, FileTimeOf(2021, 3, 4, 5, 6));
+  Rebuild();
+  ASSERT_EQ(Call(HostGetSlotLabel, 3), "str  4月 1週  2021/03/04 14:06");
+  TimesOf(folder.File("KIRE0003.SAV"), keptCreated, keptWritten);
+  fake::variablesBlock = Packed({8, 2});  // the same size
+  ReplaceStepFault = KeepTheOldTimes;
+  EXPECT_EQ(Call(HostSaveSlot, 3), "int 0");
+  ReplaceStepFault = nullptr;
+  FILETIME created, written;
+  TimesOf(folder.File("KIRE0003.SAV"), created, written);
+  ASSERT_EQ(CompareFileTime(&created, &keptCreated), 0);
+  ASSERT_EQ(CompareFileTime(&written, &keptWritten), 0);
+  EXPECT_EQ(Call(HostGetSlotLabel, 3), "str  8月 2週  2021/03/04 14:06");
+  EXPECT_EQ(MenuText(40103), WideFromCp932(" 8月 2週  2021/03/04 14:06"));
+
+  // From outside: another size, the same times.
+  Bytes longer = Packed({9, 9}, "名前をもっと長く");
+  folder.Write("KIRE0003.SAV", EncodeSlotFile(longer.data(), longer.size(), 5));
+  HANDLE f = CreateFileW(folder.File("KIRE0003.SAV").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  SetFileTime(f, &keptCreated, nullptr, &keptWritten);
+  CloseHandle(f);
+  TimesOf(folder.File("KIRE0003.SAV"), created, written);
+  ASSERT_EQ(CompareFileTime(&written, &keptWritten), 0);
+  Rebuild();
+  EXPECT_EQ(Call(HostGetSlotLabel, 3), "str  9月 9週  2021/03/04 14:06");
+}
+
+// The largest slot file that is written is the largest that is read: a block one byte
+// larger is a failed save that leaves the old file, one at the limit loads.
+TEST_F(Slots, OneSizeLimitForWritingAndReading) {
+  folder.Write("KIRE0005.SAV", {1, 2, 3});
+  for (size_t extra : {size_t(1), size_t(0)}) {
+    fake::Install();
+    fake::variablesBlock.assign(DataFileMaxSize - SlotHeaderSize + extra, 0);
+    fake::variablesBlock[0] = 1;
+    fake::variablesBlock[1] = 6;  // month 6
+    EXPECT_EQ(Call(HostSaveSlot, 5), extra ? "int -1" : "int 0") << extra;
+    EXPECT_FALSE(folder.Exists("KIRE0005.SAV.tmp")) << extra;
+    if (extra) {
+      EXPECT_EQ(folder.Read("KIRE0005.SAV"), (Bytes{1, 2, 3}));
+      continue;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExW(folder.File("KIRE0005.SAV").c_str(), GetFileExInfoStandard, &data);
+    EXPECT_EQ(data.nFileSizeLow, DataFileMaxSize);
+    PendingSlot = 5;
+    fake::calls.clear();
+    EXPECT_EQ(Call(HostLoadSlot, 0), "int 0");
+    ASSERT_EQ(fake::setBlocks.size(), 1u);
+    EXPECT_TRUE(fake::setBlocks[0] == fake::variablesBlock);
+  }
+}
+
+// The calendar time of a label, or none for a time the system cannot convert: such a
+// file gets the template text (tests run with TZ=Asia/Tokyo, UTC + 9 hours).
+TEST(SlotLabelTime, OnlyConvertedTimesReachALabel) {
+  const struct {
+    const char *what;
+    FILETIME utc;
+    bool converted;
+    CalendarTime calendar;
+  } cases[] = {
+      {"a time of 2007", FileTimeOf(2007, 5, 3, 5, 5), true, {2007, 5, 3, 14, 5}},
+      {"time 0", {0, 0}, true, {1601, 1, 1, 9, 0}},
+      {"the latest time, pushed past it by the zone", {0xFFFFFFFF, 0x7FFFFFFF}, false, {}},
+      {"a time beyond every calendar", {0xFFFFFFFE, 0xFFFFFFFF}, false, {}},
+  };
+  for (const auto &c : cases) {
+    FILETIME local;
+    CalendarTime calendar = {-1, -1, -1, -1, -1};
+    EXPECT_EQ(LocalWriteTime(c.utc, local, calendar), c.converted) << c.what;
+    CalendarTime expected = c.converted ? c.calendar : CalendarTime{-1, -1, -1, -1, -1};
+    EXPECT_EQ(memcmp(&calendar, &expected, sizeof calendar), 0)
+        << c.what << ": " << calendar.year << "/" << calendar.month << "/" << calendar.day << " " << calendar.hour
+        << ":" << calendar.minute;
+  }
+}
