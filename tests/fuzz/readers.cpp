@@ -93,10 +93,12 @@ void ReadAs(Reader reader, const uint8_t *payload, size_t size) {
     }
     case Snapshot: {
       // A snapshot about as long as a whole one, short or long by the payload's first
-      // byte, filled with the payload: inputs this large would slow every other reader.
+      // byte: inputs this large would slow every other reader. Only its length and its
+      // header steer the reader, so the payload is its head and the rest stays zero
+      // (filled by one memset, not an instrumented loop).
       size_t length = SnapshotMinSize - 64 + (size ? payload[0] : 0) % 128;
       std::vector<uint8_t> snapshot(length);
-      for (size_t i = 0; i < length && size; ++i) snapshot[i] = payload[i % size];
+      memcpy(snapshot.data(), payload, size < length ? size : length);
       static std::vector<uint8_t> thumbnail(ThumbnailFileSize);
       MakeThumbnail(snapshot.data(), snapshot.size(), thumbnail.data());
       break;
