@@ -39,6 +39,14 @@ wine_boot_prefix() {
       wineserver -w
       touch "$WINEPREFIX/.kirelo-fonts-3"
     fi
+    # Caption buttons are drawn with Marlett. This Wine looks for its own fonts beside
+    # its libraries, where Debian's package does not put them, and would draw the
+    # letters "0 1 r": the system's font folder is searched at every start, so the
+    # font goes there. Only Marlett: Wine's own Tahoma would hide the replacement above.
+    if [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
+      mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+      cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    fi
   ) 9>"$KIRELO_WINE_ROOT/boot.lock"
 }
 

@@ -5,6 +5,9 @@
 #include "display/window_frame.h"
 #include "tests/win/box_answerer.h"
 
+#include <cwchar>
+#include <string>
+
 TEST(Frame, UsesTheStatedMetrics) {
   EXPECT_EQ(FrameWidth(640), 640 + 2 * (GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXBORDER)));
   EXPECT_EQ(FrameHeight(480), 480 + GetSystemMetrics(SM_CYMENUSIZE) + GetSystemMetrics(SM_CYSIZE) +
@@ -39,4 +42,24 @@ TEST(ColourDepth, EightBitsRefusedWithTheMessage) {
 TEST(ColourDepth, ScreenOfThisMachineAccepted) {
   EXPECT_EQ(CheckColourDepth(), 0);
   for (int bits : {15, 16, 24, 32}) EXPECT_EQ(CheckColourDepthOf(bits), 0);
+}
+
+// The caption buttons of the window and the dialogs are glyphs of Marlett: without it
+// the system draws the letters "0 1 r" there.
+namespace {
+int CALLBACK FoundFace(const LOGFONTW *font, const TEXTMETRICW *, DWORD type, LPARAM found) {
+  if (type & TRUETYPE_FONTTYPE) *reinterpret_cast<std::wstring *>(found) = font->lfFaceName;
+  return 0;
+}
+}  // namespace
+
+TEST(Fonts, CaptionButtonsHaveTheirGlyphs) {
+  LOGFONTW wanted = {};
+  wanted.lfCharSet = SYMBOL_CHARSET;
+  wcscpy(wanted.lfFaceName, L"Marlett");
+  std::wstring found;
+  HDC dc = GetDC(nullptr);
+  EnumFontFamiliesExW(dc, &wanted, FoundFace, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(found, L"Marlett");
 }
