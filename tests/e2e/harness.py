@@ -75,7 +75,7 @@ def read_journal(path):
 def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
                 timeout=120, program_name="kirelo.exe", engine="ARU.DLL", lang=None,
                 save_times=None, save_dirs=None, desktop=False, tools=(), files=None, exe="kirelo.exe",
-                before_run=None):
+                before_run=None, wrap=()):
     """Lays out a fresh program folder, clears the save folder, runs the program.
     save_files: name -> bytes; save_times: name -> write time (seconds since 1970);
     save_dirs: folders made in the save folder. lang: the system's locale (default
@@ -83,7 +83,8 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
     whose display modes the program can change. tools: programs of bin_dir copied beside
     the game, for the script to run. files: name -> bytes, more files of the game's folder.
     exe: the program of bin_dir to run (as program_name). before_run: called once the
-    folders are laid out, just before the program starts."""
+    folders are laid out, just before the program starts. wrap: a command that runs
+    the Wine runner (strace ...)."""
     folder, bin_dir = os.path.abspath(folder), os.path.abspath(bin_dir)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
@@ -133,8 +134,12 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
             f.write(f'@echo off\n"{windows_path(os.path.join(folder, program_name))}"\n'
                     f'echo %ERRORLEVEL% > "{windows_path(exit_file)}"\n')
         command = [WINE_RUN, "explorer", "/desktop=kirelo,1024x768", "cmd", "/c", windows_path(batch)]
-    proc = subprocess.run(command, cwd=os.path.dirname(folder), env=run_env, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT)
+    # Wine's output goes to a file, not a pipe: the desktop process Wine starts for the
+    # program inherits it and lives on for a second or more after the program ends, and
+    # a pipe would keep the run waiting for it.
+    with open(os.path.join(folder, "wine-output.txt"), "wb") as output:
+        proc = subprocess.run(list(wrap) + command, cwd=os.path.dirname(folder), env=run_env, stdout=output,
+                              stderr=subprocess.STDOUT)
     exit_code = proc.returncode
     if desktop:
         exit_code = int(open(exit_file).read().strip()) % 256 if os.path.exists(exit_file) else None
@@ -191,3 +196,28 @@ class RegistryValue:
             self._reg("add", self.key, "/v", self.name, "/t", kind, "/d", data, "/f")
         else:
             self._reg("delete", self.key, "/v", self.name, "/f")
+
+
+
+class FlushTrace:
+    """The files a run flushes to disk. Under Wine, FlushFileBuffers of a file is one
+    fsync in the program's own process, which strace names by the file's path. Pass
+    wrap() to run_program."""
+
+    def __init__(self):
+        import tempfile
+        self.log = tempfile.NamedTemporaryFile(prefix="kirelo-fsync-", suffix=".txt", delete=False).name
+
+    def wrap(self):
+        return ["strace", "-f", "-y", "-qq", "-e", "trace=fsync,fdatasync", "-o", self.log]
+
+    def flushed(self):
+        """Paths of the flushed files, in order."""
+        names = []
+        with open(self.log) as f:
+            for line in f:
+                m = re.match(r"^(?:\d+ +)?f(?:data)?sync\(\d+<(.*)>\)", line)
+                if m:
+                    names.append(m.group(1))
+        os.remove(self.log)
+        return names
