@@ -688,8 +688,9 @@ def display_change_in_window_mode(ctx):
 def full_screen_unavailable_keeps_window_mode(ctx):
     # Outside a virtual desktop the test display (Xvfb, 1024 x 768) has no 640 x 480
     # mode: the game stays in a clean window mode, from a stored setting and from the
-    # menu alike.
-    for stored, script in ((settings_bytes(40031, 40010, 40020, 16), ""), (None, "send 40031\n")):
+    # menu alike. A stored full screen stays stored, for a display that has the mode
+    # again; the player's own choice from the menu that failed is stored as window mode.
+    for stored, script, kept in ((settings_bytes(40031, 40010, 40020, 16), "", 40031), (None, "send 40031\n", 40030)):
         run = ctx.run(script + "metrics\nwindow\nmenu 40031\nquit\n",
                       save_files={"KIRELO.ID": stored} if stored else None)
         check_clean(run)
@@ -698,7 +699,7 @@ def full_screen_unavailable_keeps_window_mode(ctx):
         check_window_mode(windows_of(run)[0], metrics, "after the failed entry")
         check('menu 40031 "全屏显示" checked=0 grayed=0' in texts, "no check mark")
         check(not [t for t in texts if t.startswith("call ARU_ChangeDisplayStatus")], "the engine told nothing")
-        check_equal(harness.save_file("KIRELO.ID"), settings_bytes(40030, 40010, 40020, 16), "settings file")
+        check_equal(harness.save_file("KIRELO.ID"), settings_bytes(kept, 40010, 40020, 16), "settings file")
 
 
 # --- movies ----------------------------------------------------------------------------
@@ -778,6 +779,25 @@ def movie_that_renders_only_in_part_is_not_played(ctx):
     run = ctx.run(script.format(1), files={"sound.avi": clip})  # with a (silent) sound device
     check_clean(run)
     check_equal(status_words(run)[:1], ["call ARU_ChangeDisplayStatus 0x2"], "it plays where sound works")
+
+
+@scenario
+def movie_ended_early(ctx):
+    # A long clip ended while it plays: stopped, or replaced by a request that cannot be
+    # parsed or names a missing file. Each time the engine hears 2, then 1 while the
+    # video window is still there; then no window is left and the poll answers 0 (an
+    # events interface kept past the stop would still answer 1).
+    long_clip = avi.avi_bytes(32, 32, [BLUE] * 300)  # 30 seconds
+    for what, ending in (("stopped", "call 129 none"), ("a request that cannot be parsed", 'call 128 str "0000,0000,0000"'),
+                         ("a missing file", 'call 128 str "0000,0000,0000,0000,nofile.avi"')):
+        run = ctx.run('call 128 str "0000,0000,0000,0000,long.avi"\ncall 130 none expect int 1\n'
+                      f"wait pixel 320 240 0000FF\n{ending}\nchildren\ncall 130 none expect int 0\nquit\n",
+                      files={"long.avi": long_clip})
+        check_clean(run)
+        check_equal(status_words(run), ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1", "children 1"],
+                    what + ": display-status words")
+        check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"],
+                    what + ": no video window")
 
 
 @scenario
@@ -1004,6 +1024,19 @@ def faults_in_a_slot_and_its_picture(ctx):
 
 
 @scenario
+def every_replacement_is_flushed(ctx):
+    # A save reported written survives a power cut: each replaced file reaches the disk
+    # before it is renamed into place. The start rewrites the settings; the menu save
+    # writes the slot and its picture.
+    trace = harness.FlushTrace()
+    run = ctx.run("setvar 4352 int 5\nsend 40207\nlog saved\nquit\n", wrap=trace.wrap())
+    check_clean(run)
+    folder = os.path.realpath(harness.save_folder()) + os.sep
+    flushed = [p[len(folder):] if p.startswith(folder) else p for p in trace.flushed()]
+    check_equal(flushed, ["KIRELO.ID.tmp", "KIRE0007.SAV.tmp", "KIRE0007.BMP.tmp"], "the files flushed")
+
+
+@scenario
 def save_onto_a_full_disk(ctx):
     # The save folder on a small file system of its own, almost full.
     old_slot = savefmt.slot_file(savefmt.pack(slot_values(v4352=1, v4353=1)))
@@ -1046,6 +1079,8 @@ def save_onto_a_full_disk(ctx):
 
 # Each run of the engine script reads the system data and the pending slot first, as a
 # game's does; the counters live in the system data, so they carry on across restarts.
+# The player starts once the new game has its month and week: a save before that would
+# rightly store month and week 0, and every load of it would carry them on.
 STRESS_ENGINE = """call 0 none
 call 1 none
 ifvar 99 int 1 goto loop
@@ -1054,6 +1089,7 @@ setvar 100 int 0
 setvar 101 int 0
 setvar 4352 int 3
 setvar 4353 int 4
+log engine ready
 label loop
 addvar 100 1
 addvar 101 1
@@ -1080,7 +1116,7 @@ quit
 # Menu commands on the window's thread meanwhile, each sent and so handled before the
 # next: save, load, title, music, voice, full screen (which this display refuses, back
 # to window mode).
-STRESS_PLAYER = """wait line "call ARU_StartScript SYSTEM.ARU"
+STRESS_PLAYER = """wait line "log engine ready"
 label w
 send 40203
 send 40010

@@ -720,7 +720,7 @@ TEST(SlotLabelTime, OnlyConvertedTimesReachALabel) {
       {"a time of 2007", FileTimeOf(2007, 5, 3, 5, 5), true, {2007, 5, 3, 14, 5}},
       {"time 0", {0, 0}, true, {1601, 1, 1, 9, 0}},
       {"the latest time, pushed past it by the zone", {0xFFFFFFFF, 0x7FFFFFFF}, false, {}},
-      {"a time beyond every calendar", {0xFFFFFFFE, 0xFFFFFFFF}, false, {}},
+      {"a time beyond every calendar", {0, 0x80000000}, false, {}},
   };
   for (const auto &c : cases) {
     FILETIME local;
