@@ -4,6 +4,7 @@
 
 #include "app/host_state.h"
 #include "engine/cp932.h"
+#include "engine/simplified_map.h"
 #include "engine/values.h"
 #include "engine/wide_text.h"
 #include "res/resource.h"
@@ -26,13 +27,17 @@ void CentreOnGame(HWND dialog) {
 }
 
 // The box's text in code page 932, cut at the last whole character that fits 31 bytes.
+// A simplified Chinese character code page 932 lacks becomes the form it has (张 -> 張);
+// the next dialog shows the buffer, so the player sees what the engine got.
 void ReadBox(HWND dialog, int box, char *buffer) {
-  wchar_t wide[256] = L"";
-  GetDlgItemTextW(dialog, box, wide, 256);
-  // A character code page 932 lacks becomes '?', never a look-alike.
-  int n = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, "?", nullptr);
+  wchar_t typed[256] = L"";
+  int length = GetDlgItemTextW(dialog, box, typed, 256);
+  std::u16string forms = WithCp932Forms(std::u16string(typed, typed + (length > 0 ? length : 0)));
+  std::wstring wide(forms.begin(), forms.end());
+  // What has no form becomes '?', never a look-alike.
+  int n = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, "?", nullptr);
   std::string text(n > 0 ? size_t(n) : 1, '\0');
-  if (n > 0) WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide, -1, &text[0], n, "?", nullptr);
+  if (n > 0) WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &text[0], n, "?", nullptr);
   Cp932CopyTruncated(buffer, NameBufferSize, text.c_str());
 }
 

@@ -66,6 +66,15 @@ std::ostream &operator<<(std::ostream &out, const Control &c) {
              << std::dec << " " << c.x << "," << c.y << "," << c.cx << "," << c.cy;
 }
 
+template <class Text>
+Text Repeat(const Text &unit, size_t times) {
+  Text text;
+  for (size_t i = 0; i < times; ++i) text += unit;
+  return text;
+}
+std::string Repeat(const char *unit, size_t times) { return Repeat(std::string(unit), times); }
+std::wstring Repeat(const wchar_t *unit, size_t times) { return Repeat(std::wstring(unit), times); }
+
 }  // namespace
 
 TEST(NameEntry, DialogTemplate) {
@@ -153,5 +162,62 @@ TEST(NameEntry, VariablesLongerThanTheBuffersAreCutAtCharacters) {
                                         "ARU_GetExternalVariables 12 1 0", "ARU_SetExternalVariables 10 1 0",
                                         "ARU_SetExternalVariables 11 1 0", "ARU_SetExternalVariables 12 1 0"}));
     EXPECT_STREQ(Surname, c.kept.c_str());
+  }
+}
+
+// What the player types, the code page 932 bytes the engine receives, and what the next
+// dialog shows: a simplified character code page 932 lacks arrives in the form it has.
+TEST(NameEntry, TypedNamesReachTheEngineInCodePage932) {
+  const struct {
+    std::wstring typed;
+    std::string bytes;
+    std::wstring shown;
+  } cases[] = {
+      {L"Taro 7", "Taro 7", L"Taro 7"},
+      {L"广", "\x9B\xF6", L"广"},  // in code page 932 as typed
+      {L"山田", "\x8E\x52\x93\x63", L"山田"},
+      {L"张伟", "\x92\xA3\x88\xCC", L"張偉"},
+      {L"马发说", "\x94\x6E\xE1\xA2\x90\xE0", L"馬發説"},  // 説: the Japanese form of 說
+      {L"邓", "\xFB\xB9", L"鄧"},  // an IBM extension kanji: the system has FB B9, not NEC's EE 9D
+      {L"\U0002B695", "\xE9\xDC", L"鰤"},                  // from outside the BMP
+      // No form: one '?' a character.
+      {L"嬷", "?", L"?"},
+      {L"José", "Jos?", L"Jos?"},
+      {L"\U0001F600张", "?\x92\xA3", L"?張"},
+      {Repeat(L"\U0001F600", 20), std::string(20, '?'), std::wstring(20, L'?')},  // not one a code unit
+      // The cut after the forms: 16 characters of two bytes, one byte and 16 of two.
+      {std::wstring(16, L'张'), Repeat("\x92\xA3", 15), std::wstring(15, L'張')},
+      {L"a" + std::wstring(16, L'张'), "a" + Repeat("\x92\xA3", 15), L"a" + std::wstring(15, L'張')},
+  };
+  fake::MainWindowStandIn main;
+  Instance = GetModuleHandleW(nullptr);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(&c - cases);
+    fake::Install();
+    fake::variablesNull = true;  // the boxes show the buffers, that is what was typed last
+    BoxAnswerer ok(L"「Kirelo Nasuhe」名前入力", 50200, [&] {
+      HWND box = FindWindowW(nullptr, L"「Kirelo Nasuhe」名前入力");
+      for (int id : {50101, 50102, 50103}) SetDlgItemTextW(box, id, c.typed.c_str());
+    });
+    RunNameEntry(main.window, 10);
+    ok.Join();
+    ASSERT_TRUE(ok.found);
+    std::vector<BYTE> written = {2, BYTE(c.bytes.size()), 0};
+    written.insert(written.end(), c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(fake::setBlocks, std::vector<std::vector<BYTE>>(3, written));
+
+    std::vector<std::wstring> shown;
+    BoxAnswerer cancel(L"「Kirelo Nasuhe」名前入力", 50201, [&] {
+      HWND box = FindWindowW(nullptr, L"「Kirelo Nasuhe」名前入力");
+      for (int id : {50101, 50102, 50103}) {
+        wchar_t text[256] = L"";
+        GetDlgItemTextW(box, id, text, 256);
+        shown.push_back(text);
+      }
+    });
+    RunNameEntry(main.window, 10);
+    cancel.Join();
+    ASSERT_TRUE(cancel.found);
+    EXPECT_EQ(shown, std::vector<std::wstring>(3, c.shown));
   }
 }
