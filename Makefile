@@ -31,14 +31,11 @@ run: build-win32
 bench: build-win32
 	@python3 tools/bench.py build/win32/bin build/win32/bench
 
-# Ten million inputs through the readers; a crash is left in tests/fuzz/regressions/,
-# which make test replays.
-FUZZ_RUNS ?= 10000000
+# Ten million inputs through the readers (FUZZ_RUNS); a crash is left in
+# tests/fuzz/regressions/, which make test replays.
 fuzz: setup
 	@cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j$(JOBS)
-	@mkdir -p build/fuzz/long-corpus build/fuzz/seeds && build/fuzz/bin/fuzz_seeds build/fuzz/seeds
-	build/fuzz/bin/fuzz_readers -runs=$(FUZZ_RUNS) -max_len=40000 -print_final_stats=1 \
-	  -artifact_prefix=tests/fuzz/regressions/ build/fuzz/long-corpus build/fuzz/seeds
+	@bash tools/fuzz.sh
 
 clean:
 	rm -rf build

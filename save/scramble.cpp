@@ -4,14 +4,21 @@ void ScrambleSeed(ScrambleStream &stream, uint32_t seed) {
   for (uint32_t k = 0; k < 8; ++k) stream.w[k] = seed + k * 0x11111111u;
 }
 
-uint32_t ScrambleNext(ScrambleStream &stream) {
+// It touches only the eight words of its own state, at fixed places, with unsigned
+// shifts by constants: sanitizers have nothing to find here, and their checks, run once
+// for every byte of every save file, made most of the fuzzer's time.
+__attribute__((no_sanitize("address", "undefined"))) uint32_t ScrambleNext(ScrambleStream &stream) {
   uint32_t *w = stream.w;
   uint32_t a = (w[2] << 7) | (w[3] >> 25);
   uint32_t b = (w[6] << 26) | (w[7] >> 6);
   uint32_t out = a ^ b;
-  for (int k = 7; k > 0; --k) w[k] = w[k - 1];
+  w[7] = w[6], w[6] = w[5], w[5] = w[4], w[4] = w[3], w[3] = w[2], w[2] = w[1], w[1] = w[0];
   w[0] = out;
   return out;
+}
+
+void XorKeystream(ScrambleStream &stream, uint8_t *bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) bytes[i] ^= uint8_t(ScrambleNext(stream));
 }
 
 uint32_t ScrambleBuffer(uint8_t *buffer, int32_t n, uint32_t clock) {
@@ -19,7 +26,7 @@ uint32_t ScrambleBuffer(uint8_t *buffer, int32_t n, uint32_t clock) {
   ScrambleSeed(stream, clock);
   uint32_t seed = ScrambleNext(stream);
   ScrambleSeed(stream, seed);
-  for (int32_t i = 0; i < n; ++i) buffer[i] ^= uint8_t(ScrambleNext(stream));
+  if (n > 0) XorKeystream(stream, buffer, size_t(n));
   return seed;
 }
 

@@ -13,6 +13,9 @@ void ScrambleSeed(ScrambleStream &stream, uint32_t seed);
 // The next 32-bit output; scrambling uses its low 8 bits.
 uint32_t ScrambleNext(ScrambleStream &stream);
 
+// XORs n bytes with the low 8 bits of the stream's next n outputs.
+void XorKeystream(ScrambleStream &stream, uint8_t *bytes, size_t n);
+
 // Seeds a stream with clock, draws the seed S from it, reseeds with S and XORs the n
 // bytes with the keystream of S. Returns S, which the file stores before the data.
 uint32_t ScrambleBuffer(uint8_t *buffer, int32_t n, uint32_t clock);

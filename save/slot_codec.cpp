@@ -27,7 +27,7 @@ std::vector<uint8_t> EncodeSlotFile(const uint8_t *packed, size_t n, uint32_t cl
   if (n) memcpy(&file[SlotHeaderSize], packed, n);
   if (seed != 0) {
     ScrambleSeed(stream, seed);
-    for (size_t i = 4; i < file.size(); ++i) file[i] ^= uint8_t(ScrambleNext(stream));
+    XorKeystream(stream, &file[4], file.size() - 4);
   }
   return file;
 }
@@ -45,7 +45,7 @@ void DecodeSlotFile(uint8_t *file, size_t size) {
   if (seed == 0) return;
   ScrambleStream stream;
   ScrambleSeed(stream, seed);
-  for (size_t i = 4; i < size; ++i) file[i] ^= uint8_t(ScrambleNext(stream));
+  XorKeystream(stream, file + 4, size - 4);
 }
 
 bool MakeThumbnail(const uint8_t *snapshot, size_t size, uint8_t *out) {

@@ -94,13 +94,15 @@ void ReadAs(Reader reader, const uint8_t *payload, size_t size) {
     case Snapshot: {
       // A snapshot about as long as a whole one, short or long by the payload's first
       // byte: inputs this large would slow every other reader. Only its length and its
-      // header steer the reader, so the payload is its head and the rest stays zero
-      // (filled by one memset, not an instrumented loop).
+      // header steer the reader, so the payload is its head; the pixels are whatever
+      // the buffer holds. The snapshot ends where the buffer's allocation ends, so a
+      // read past it is still caught, without a new 900 KB block for every input.
+      static std::vector<uint8_t> buffer(SnapshotMinSize + 64);
       size_t length = SnapshotMinSize - 64 + (size ? payload[0] : 0) % 128;
-      std::vector<uint8_t> snapshot(length);
-      memcpy(snapshot.data(), payload, size < length ? size : length);
+      uint8_t *snapshot = buffer.data() + buffer.size() - length;
+      if (size) memcpy(snapshot, payload, size < length ? size : length);
       static std::vector<uint8_t> thumbnail(ThumbnailFileSize);
-      MakeThumbnail(snapshot.data(), snapshot.size(), thumbnail.data());
+      MakeThumbnail(snapshot, length, thumbnail.data());
       break;
     }
     case ReaderCount:
