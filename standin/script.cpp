@@ -311,6 +311,13 @@ void DoWait(Script &s, const std::vector<std::string> &w) {
       Fail(s, "timed out waiting for " + w[1] + " \"" + w[2] + "\"");
     return;
   }
+  if (w[1] == "file") {  // wait file "PATH" [MS]: a file exists (a test's signal from outside)
+    std::wstring path = WideFromUtf8(w[2]);
+    DWORD timeout = w.size() > 3 ? DWORD(Number(w[3])) : DefaultTimeout;
+    if (!WaitFor(s, timeout, [&] { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+      Fail(s, "timed out waiting for the file \"" + w[2] + "\"");
+    return;
+  }
   if (w[1] == "menus") {  // wait menus N [MS]: N popup menus of ours are open
     int want = int(Number(w[2]));
     DWORD timeout = w.size() > 3 ? DWORD(Number(w[3])) : DefaultTimeout;
