@@ -20,6 +20,11 @@ IGraphBuilder *GraphBuilder;
 IMediaControl *MediaControl;
 IMediaEventEx *MediaEvents;
 IVideoWindow *VideoWindow;
+// One reference clock for the player's life, given to every graph. A graph left to
+// make its own releases that clock with it at every stop, and Wine's system clock can
+// hang in that release when its worker thread has only just started (a movie stopped
+// right after its start).
+IReferenceClock *MovieClock;
 
 template <typename Interface>
 void Release(Interface *&reference) {
@@ -46,6 +51,7 @@ int InitMoviePlayer(HWND ownerWindow, HINSTANCE, HWND drainWindow, int playIndex
 void ShutdownMoviePlayer() {
   // Every reference goes: the graph held past the end of COM could outlive its DLLs.
   if (GraphBuilder) ReleaseMovieGraph();
+  Release(MovieClock);
   MovieLoaded = MoviePlaying = 0;
   OwnerWindow = nullptr;  // requests that come later reach no window and do nothing
   CoUninitialize();
@@ -91,6 +97,22 @@ void ReleaseMovieGraph() {
   Release(GraphBuilder);
 }
 
+namespace {
+
+// Gives the graph, with all its filters in place, the player's own clock.
+void UsePlayerClock() {
+  if (!MovieClock && FAILED(CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock,
+                                             reinterpret_cast<void **>(&MovieClock))))
+    MovieClock = nullptr;
+  IMediaFilter *filter = nullptr;
+  if (MovieClock && SUCCEEDED(GraphBuilder->QueryInterface(IID_IMediaFilter, reinterpret_cast<void **>(&filter)))) {
+    filter->SetSyncSource(MovieClock);
+    filter->Release();
+  }
+}
+
+}  // namespace
+
 int StartMovie(const char *file, HWND window) {
   if (MovieLoaded) StopMovie();
   if (!GraphBuilder) {
@@ -106,6 +128,7 @@ int StartMovie(const char *file, HWND window) {
     MoviePlaying = MovieLoaded = 0;
     return -1;
   }
+  UsePlayerClock();
   RECT client;
   GetClientRect(window, &client);
   if (MovieRect.width <= 0 || MovieRect.height <= 0) MovieRect = {0, 0, client.right, client.bottom};
