@@ -3,7 +3,7 @@
 JOBS ?= 2
 NATIVE_TREES := native native-asan native-tsan fuzz
 
-.PHONY: all setup build build-native build-win32 test run fuzz bench clean
+.PHONY: all setup build build-native build-win32 test run fuzz bench soak clean
 
 all: build
 
@@ -30,6 +30,13 @@ run: build-win32
 # Figures of the save path and the start-up, each against a baseline of the same run.
 bench: build-win32
 	@python3 tools/bench.py build/win32/bin build/win32/bench
+
+# Two thousand rounds of unattended play; fails on a leak of memory or of open files.
+SOAK_ROUNDS ?= 2000
+soak: build-win32
+	@bash tools/wine-session start >/dev/null
+	@python3 tools/soak.py build/win32/bin build/soak --rounds $(SOAK_ROUNDS) --judge-memory; \
+	  rc=$$?; bash tools/wine-session stop >/dev/null; exit $$rc
 
 # Ten million inputs through the readers (FUZZ_RUNS); a crash is left in
 # tests/fuzz/regressions/, which make test replays.

@@ -89,6 +89,13 @@ add_test(NAME win_unit_tests COMMAND win_tests)
 set_tests_properties(win_unit_tests PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 600
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin ENVIRONMENT TZ=Asia/Tokyo)
 
+# A hundred rounds of unattended play: nothing left open, every save file decodes (the
+# memory figures are printed, judged only by make soak's long run).
+add_test(NAME soak_short
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/soak.py $<TARGET_FILE_DIR:kirelo> ${CMAKE_BINARY_DIR}/soak
+    --rounds 100)
+set_tests_properties(soak_short PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 600)
+
 # End-to-end scenarios: a fresh program folder, the program under Wine, journal checked.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/scenarios.py --list

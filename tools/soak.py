@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Long play without a player: the program and the stand-in engine go through ROUNDS
+rounds of a save from the menu, an autosave, a movie started and stopped, the name
+dialog opened and closed, a load from the menu and a return to the title, with full
+screen entered and left every tenth round (in Wine's virtual desktop). Measured from
+outside, since Wine's own handle and GDI counters read 0: the program's resident memory
+(/proc) after round 100 and at the end, its open descriptors, the save files the program
+or the Wine server still holds open at the end, and afterwards every save file decoded.
+
+    tools/soak.py BIN_DIR WORK_DIR [--rounds N] [--judge-memory]
+
+Fails when anything is left open or damaged, and with --judge-memory when the memory
+grew by more than 2 MB between round 100 and the end.
+"""
+import argparse
+import os
+import sys
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402
+import savefmt  # noqa: E402
+
+import avi  # noqa: E402
+
+DIALOG = "「Kirelo Nasuhe」名前入力"
+ALLOWED_GROWTH_KB = 2048
+
+# Variables 99-103 live in the system data, so they carry on across the restarts:
+# 100 counts the rounds, 102 says which half of a round the script is in, 103 counts
+# to the next full screen.
+ENGINE = """call 0 none
+call 1 none
+ifvar 102 int 1 goto loaded
+ifvar 99 int 1 goto play
+setvar 99 int 1
+setvar 100 int 0
+setvar 103 int 0
+setvar 4352 int 3
+setvar 4353 int 4
+label play
+send 40203
+call 10 int -1
+call 128 str "0000,0000,0000,0000,clip.avi"
+call 129 none
+post 40700 300
+answer "{dialog}" 50200 30000
+addvar 103 1
+ifatleast 103 10 goto screen
+goto load
+label screen
+setvar 103 int 0
+send 40031
+send 40031
+label load
+setvar 102 int 1
+post 40103
+wait var 102 int 0 60000
+label loaded
+checkvar 4352 int 3
+setvar 102 int 0
+addvar 100 1
+ifvar 100 int 100 goto hundred
+goto next
+label hundred
+log round 100
+wait file "measured-100" 300000
+label next
+ifatleast 100 {rounds} goto done
+post 40300 1
+wait var 102 int 1 60000
+label done
+log rounds done
+wait file "measured-end" 300000
+quit
+"""
+
+
+def program_pid(folder):
+    """The Linux process of the program run from folder."""
+    name = os.path.basename(folder).encode()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                cmdline = f.read()
+        except OSError:
+            continue
+        if b"kirelo.exe" in cmdline.lower() and name in cmdline and b"cmd" not in cmdline.split(b"\0")[0].lower():
+            return int(pid)
+    return None
+
+
+def wine_server_pid():
+    """The Wine server of this prefix: it holds a descriptor for every open file."""
+    prefix = ("WINEPREFIX=" + os.path.join(harness.wine_root(), "prefix")).encode()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/comm", "rb") as f:
+                if not f.read().startswith(b"wineserver"):
+                    continue
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if prefix in f.read().split(b"\0"):
+                    return int(pid)
+        except OSError:
+            continue
+    return None
+
+
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")
+
+
+def descriptors(pid):
+    """The targets of the process's open descriptors."""
+    targets = []
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            targets.append(os.readlink(f"/proc/{pid}/fd/{fd}"))
+        except OSError:
+            pass
+    return targets
+
+
+def wait_for_line(journal, text, run_thread, timeout):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if any(t == text for _, t in harness.read_journal(journal)):
+            return True
+        if not run_thread.is_alive():
+            return False
+        time.sleep(0.2)
+    return False
+
+
+def sample(pid):
+    return {"rss": resident_kb(pid), "fds": len(descriptors(pid))}
+
+
+def held_save_files(pids, save_folder):
+    folder = os.path.realpath(save_folder) + os.sep
+    held = []
+    for pid in pids:
+        held += [t for t in descriptors(pid) if t.startswith(folder)]
+    return held
+
+
+def check_save_files(save_folder):
+    """Every file of the save folder decodes; returns their names."""
+    names = sorted(os.listdir(save_folder))
+    problems = [n for n in names if n.endswith(".tmp")]
+    for name in names:
+        data = open(os.path.join(save_folder, name), "rb").read()
+        if name == "KIRELO.ID":
+            ok = len(data) == 16
+        elif name == "KIRESYS.SAV":
+            packed, difference = savefmt.read_system_file(data)
+            ok = packed[:1] == b"\x01" and difference == 0
+        elif name == "KIRESUB.SAV":
+            ok = savefmt.read_sub_file(data)[:1] == b"\x01"
+        elif name.endswith(".SAV"):
+            _, month, week, body = savefmt.read_slot_file(data)
+            ok = (month, week, body[:1]) == (3, 4, b"\x01")
+        elif name.endswith(".BMP"):
+            ok = data[54:] == savefmt.thumbnail_pixels()
+        else:
+            ok = False
+        if not ok:
+            problems.append(name)
+    return names, problems
+
+
+def soak(bin_dir, work, rounds, judge_memory):
+    folder = os.path.join(os.path.abspath(work), "game")
+    journal = os.path.join(folder, "aru-journal.txt")
+    clip = avi.avi_bytes(32, 32, [(255, 0, 0)] * 50)  # five seconds, stopped at once
+    script = ENGINE.format(dialog=DIALOG, rounds=rounds)
+    result = {}
+
+    def play():
+        result["run"] = harness.run_program(bin_dir, folder, script, files={"clip.avi": clip}, desktop=True,
+                                            timeout=3600)
+
+    started = time.time()
+    player = threading.Thread(target=play)
+    player.start()
+    failures = []
+    figures = {}
+    for mark, signal in (("round 100", "measured-100"), ("rounds done", "measured-end")):
+        if not wait_for_line(journal, "log " + mark, player, 3600):
+            failures.append(f"the game never reached '{mark}'")
+            break
+        pid = program_pid(folder)
+        if pid is None:
+            failures.append("the program's process was not found")
+            break
+        figures[mark] = sample(pid)
+        if mark == "rounds done":
+            figures["held"] = held_save_files([pid, wine_server_pid()], harness.save_folder())
+        open(os.path.join(folder, signal), "w").close()
+    player.join()
+    seconds = time.time() - started
+    run = result.get("run")
+
+    print(f"soak: {rounds} rounds in {seconds:.0f} s")
+    if "round 100" in figures and "rounds done" in figures:
+        a, b = figures["round 100"], figures["rounds done"]
+        growth = b["rss"] - a["rss"]
+        print(f"  resident memory after round 100: {a['rss'] / 1024:.1f} MB, at the end: {b['rss'] / 1024:.1f} MB "
+              f"({growth / 1024:+.2f} MB)")
+        print(f"  open descriptors after round 100: {a['fds']}, at the end: {b['fds']}")
+        print(f"  save files held open at the end by the program or the Wine server: {len(figures['held'])}")
+        if figures["held"]:
+            failures.append(f"save files left open: {figures['held']}")
+        if b["fds"] > a["fds"]:
+            failures.append(f"descriptors grew from {a['fds']} to {b['fds']}")
+        if judge_memory and growth > ALLOWED_GROWTH_KB:
+            failures.append(f"memory grew by {growth} kB")
+    if run is None:
+        failures.append("the run did not finish")
+    else:
+        fails = [t for t in run.texts() if t.startswith("FAIL")]
+        if fails:
+            failures.append("script checks failed: " + "; ".join(fails[:5]))
+        if run.exit_code != 0:
+            failures.append(f"exit code {run.exit_code}")
+    names, problems = check_save_files(harness.save_folder())
+    print(f"  save files: {len(names)}, {len(names) - len(problems)} decode")
+    if problems:
+        failures.append(f"damaged or left over: {problems}")
+    for failure in failures:
+        print("FAILED: " + failure)
+    return 1 if failures else 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("bin_dir")
+    parser.add_argument("work")
+    parser.add_argument("--rounds", type=int, default=2000)
+    parser.add_argument("--judge-memory", action="store_true")
+    args = parser.parse_args()
+    if args.rounds < 100:
+        parser.error("at least 100 rounds: the first figures are taken after round 100")
+    return soak(os.path.abspath(args.bin_dir), args.work, args.rounds, args.judge_memory)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
