@@ -3,7 +3,7 @@
 JOBS ?= 2
 NATIVE_TREES := native native-asan native-tsan fuzz
 
-.PHONY: all setup build build-native build-win32 test run fuzz bench clean
+.PHONY: all setup build build-native build-win32 test run fuzz bench dist clean
 
 all: build
 
@@ -39,6 +39,10 @@ fuzz: setup
 	@mkdir -p build/fuzz/long-corpus build/fuzz/seeds && build/fuzz/bin/fuzz_seeds build/fuzz/seeds
 	build/fuzz/bin/fuzz_readers -runs=$(FUZZ_RUNS) -max_len=40000 -print_final_stats=1 \
 	  -artifact_prefix=tests/fuzz/regressions/ build/fuzz/long-corpus build/fuzz/seeds
+
+# The player's download, dist/kirelo-VERSION.zip, from the tree make test runs.
+dist: build-win32
+	@cmake --build --preset win32 --target dist
 
 clean:
 	rm -rf build
