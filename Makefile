@@ -3,7 +3,7 @@
 JOBS ?= 2
 NATIVE_TREES := native native-asan native-tsan fuzz
 
-.PHONY: all setup build build-native build-win32 test run fuzz bench soak clean
+.PHONY: all setup build build-native build-win32 test run fuzz bench soak dist dist-check clean
 
 all: build
 
@@ -43,6 +43,14 @@ soak: build-win32
 fuzz: setup
 	@cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j$(JOBS)
 	@bash tools/fuzz.sh
+
+# The player's download, dist/kirelo-VERSION.zip, from the tree make test runs.
+dist: build-win32
+	@cmake --build --preset win32 --target dist
+
+# Two builds of this commit, in two fresh clones, must give the same kirelo.exe and zip.
+dist-check: setup
+	@JOBS=$(JOBS) bash tools/dist-check.sh
 
 clean:
 	rm -rf build

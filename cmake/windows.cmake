@@ -65,9 +65,19 @@ add_executable(setdisplay tests/tools/setdisplay.cpp)
 # The movie player reaches the engine through these two names, linked at load time.
 find_program(MINGW_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(kirelo_imports_from_engine ARU.DLL ARU_ChangeDisplayStatus ARU_RegisterFunction)
 add_test(NAME kirelo_imports_from_engine
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/check_imports.py ${MINGW_OBJDUMP}
-    $<TARGET_FILE:kirelo> ARU.DLL ARU_ChangeDisplayStatus ARU_RegisterFunction)
+    $<TARGET_FILE:kirelo> ${kirelo_imports_from_engine})
+
+# The player's download (make dist): this tree's kirelo.exe as it is, the guide, the
+# licence and their sums in dist/kirelo-VERSION.zip; the same import check runs on the
+# program inside the zip.
+add_custom_target(dist
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/dist.py $<TARGET_FILE:kirelo> ${CMAKE_SOURCE_DIR}/dist
+    ${MINGW_OBJDUMP} ${kirelo_imports_from_engine}
+  VERBATIM)
+add_dependencies(dist kirelo)
 
 # GoogleTest from the sources Debian's googletest package installs.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
