@@ -30,9 +30,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Wine takes its code page from LANG; the locale must exist for that to work, or Wine
-# silently falls back to 7-bit file names. Japanese (932) and Western (1252) systems.
+# silently falls back to 7-bit file names. Japanese (932), Western (1252) and Chinese
+# (936) systems.
 generate=0
-for loc in ja_JP en_US; do
+for loc in ja_JP en_US zh_CN; do
   if ! locale -a 2>/dev/null | grep -qix "$loc.utf8"; then
     sudo_if_needed sed -i "s/^# *\($loc.UTF-8 UTF-8\)/\1/" /etc/locale.gen
     grep -q "^$loc.UTF-8 UTF-8" /etc/locale.gen || echo "$loc.UTF-8 UTF-8" | sudo_if_needed tee -a /etc/locale.gen >/dev/null
