@@ -10,7 +10,7 @@
 namespace fake {
 
 std::vector<std::string> calls;
-std::vector<BYTE> variablesBlock;
+std::vector<BYTE> variablesBlock, subBlock;
 bool variablesNull;
 DWORD reportedSize;
 std::vector<std::vector<BYTE>> setBlocks;
@@ -47,11 +47,12 @@ void ARU_CALL SetExternalVariables(int first, int count, HLOCAL block, int flag)
 HLOCAL ARU_CALL GetExternalVariables(int first, int count, DWORD *size, int flag) {
   Record("ARU_GetExternalVariables %d %d %d", first, count, flag);
   if (variablesNull) return nullptr;
-  HLOCAL block = LocalAlloc(LMEM_MOVEABLE, variablesBlock.size());
-  memcpy(LocalLock(block), variablesBlock.data(), variablesBlock.size());
+  const std::vector<BYTE> &served = (first == 256 && !subBlock.empty()) ? subBlock : variablesBlock;
+  HLOCAL block = LocalAlloc(LMEM_MOVEABLE, served.size());
+  memcpy(LocalLock(block), served.data(), served.size());
   LocalUnlock(block);
   lastHandedOut = block;
-  *size = reportedSize == DWORD(-1) ? DWORD(variablesBlock.size()) : reportedSize;
+  *size = reportedSize == DWORD(-1) ? DWORD(served.size()) : reportedSize;
   return block;
 }
 
@@ -121,6 +122,7 @@ void Install() {
   setBlocks.clear();
   for (HostFunction &f : registered) f = nullptr;
   variablesBlock.clear();
+  subBlock.clear();
   snapshot.clear();
   variablesNull = false;
   initializeSucceeds = false;

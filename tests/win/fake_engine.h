@@ -13,6 +13,7 @@ namespace fake {
 
 extern std::vector<std::string> calls;     // "ARU_StopScript", "ARU_RegisterArchive DATA.ARA", ...
 extern std::vector<BYTE> variablesBlock;   // what ARU_GetExternalVariables hands out (first call)
+extern std::vector<BYTE> subBlock;         // for variables 256 on instead, when not empty
 extern bool variablesNull;                 // return no block at all
 extern DWORD reportedSize;                 // the size reported; -1: the real one
 extern std::vector<std::vector<BYTE>> setBlocks;

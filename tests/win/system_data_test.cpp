@@ -192,19 +192,23 @@ TEST_F(SystemData, OneSizeLimitForWritingAndReading) {
   fake::variablesBlock = IntegerEntries(256, 1);
   WriteSystemData();
   std::vector<uint8_t> sys = folder.Read("KIRESYS.SAV"), sub = folder.Read("KIRESUB.SAV");
+  // The sub file alone too large: the system file is not written either, so the pair
+  // stays one game.
   const struct {
-    size_t block;
+    size_t block, subBlock;
     bool written;
-  } cases[] = {{DataFileMaxSize - 3, false}, {DataFileMaxSize - 8, true}};
+  } cases[] = {{DataFileMaxSize - 3, 0, false}, {1280, DataFileMaxSize - 3, false}, {DataFileMaxSize - 8, 0, true}};
   for (const auto &c : cases) {
     fake::variablesBlock = IntegerEntries(256, 2);
     fake::variablesBlock.resize(c.block, 0);
+    fake::subBlock.assign(c.subBlock, 1);
     WriteSystemData();
     EXPECT_EQ(folder.Read("KIRESYS.SAV") == sys, !c.written) << c.block;
     EXPECT_EQ(folder.Read("KIRESUB.SAV") == sub, !c.written) << c.block;
     EXPECT_FALSE(folder.Exists("KIRESYS.SAV.tmp") || folder.Exists("KIRESUB.SAV.tmp")) << c.block;
   }
   EXPECT_EQ(folder.Read("KIRESYS.SAV").size(), size_t(DataFileMaxSize));
+  fake::subBlock.clear();
   fake::calls.clear();
   EXPECT_EQ(Load(), 0);
   ASSERT_EQ(fake::setBlocks.size(), 2u);
