@@ -451,14 +451,30 @@ TEST_F(Slots, LabelsFromTheFiles) {
     EXPECT_EQ(MenuText(40211), WideFromCp932(c.label)) << c.label;
     EXPECT_EQ(ManualSlots[11].used, 1);
   }
-  // A file shorter than its header is no save, but it has a time.
-  folder.Write("KIRE0011.SAV", Bytes(15, 1));
-  SetTime(11, FileTimeOf(2030, 1, 1, 0, 0));
-  Rebuild();
-  EXPECT_EQ(Call(HostGetSlotLabel, 11), "none");
-  EXPECT_EQ(MenuText(40111), Template);
-  EXPECT_EQ(MenuText(40211), Template);
-  EXPECT_EQ(NewestManualSlot, 11);
+  // A file the loader would refuse is no save, but it has a time: one shorter than its
+  // header, one with a header and nothing else, one larger than any save is written.
+  Bytes packed = Packed({4, 2});
+  Bytes header = EncodeSlotFile(packed.data(), packed.size(), 99);
+  header.resize(SlotHeaderSize);
+  for (size_t size : {size_t(15), size_t(SlotHeaderSize), size_t(DataFileMaxSize) + 1}) {
+    folder.Write("KIRE0011.SAV", size == 15 ? Bytes(15, 1) : header);
+    HANDLE f = CreateFileW(folder.File("KIRE0011.SAV").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = LONGLONG(size);
+    SetFilePointerEx(f, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(f);
+    CloseHandle(f);
+    SetTime(11, FileTimeOf(2030, 1, 1, 0, 0));
+    Rebuild();
+    EXPECT_EQ(Call(HostGetSlotLabel, 11), "none") << size;
+    EXPECT_EQ(MenuText(40111), Template) << size;
+    EXPECT_EQ(MenuText(40211), Template) << size;
+    EXPECT_EQ(NewestManualSlot, 11) << size;
+    PendingSlot = -1;
+    fake::calls.clear();
+    HandleCommand(main.window, 40111, 0);  // nothing to load: no restart
+    EXPECT_EQ(fake::calls, std::vector<std::string>{}) << size;
+  }
   // A file that is gone takes its items back to the template text.
   folder.Remove("KIRE0011.SAV");
   Store(12, 4, 2, FileTimeOf(2007, 5, 3, 5, 5));
