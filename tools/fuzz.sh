@@ -17,7 +17,7 @@ build/fuzz/bin/fuzz_readers -runs="$runs" -max_len=40000 -print_final_stats=1 \
 seconds=$(( $(date +%s) - start ))
 executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
 rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1)
+coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)
 echo "fuzz_readers: ${executed:-?} inputs in ${seconds} s, ${rate:-?} inputs per second, ${coverage:-no coverage line}"
 if [ "$status" -ne 0 ]; then
   grep -E '^(==[0-9]+==ERROR|SUMMARY|artifact_prefix)' "$log" || true

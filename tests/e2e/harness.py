@@ -216,7 +216,7 @@ class FlushTrace:
         names = []
         with open(self.log) as f:
             for line in f:
-                m = re.match(r"^(?:\d+ +)?f(?:data)?sync\(\d+<(.*)>\)", line)
+                m = re.match(r"^(?:\d+ +)?f(?:data)?sync\(\d+<([^>]*)>", line)  # also "<unfinished ...>"
                 if m:
                     names.append(m.group(1))
         os.remove(self.log)
