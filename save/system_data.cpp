@@ -65,10 +65,16 @@ void WriteSystemData() {
   }
   std::vector<uint8_t> system = EngineVariables(0, 256);
   if (!system.empty()) {
-    WriteWhole(SystemFileName, EncodeSystemFile(system.data(), system.size(), timeGetTime(), LoadedSystemTrailer,
-                                                LoadedSystemCrc));
-    std::vector<uint8_t> sub = EngineVariables(256, 4096);
-    if (!sub.empty()) WriteWhole(SubFileName, EncodeSubFile(sub.data(), sub.size(), timeGetTime()));
+    std::vector<uint8_t> systemFile = EncodeSystemFile(system.data(), system.size(), timeGetTime(),
+                                                       LoadedSystemTrailer, LoadedSystemCrc);
+    std::vector<uint8_t> sub = EngineVariables(256, 4096), subFile;
+    if (!sub.empty()) subFile = EncodeSubFile(sub.data(), sub.size(), timeGetTime());
+    // A pair of which one file could never be written is not written at all: a new
+    // system file beside the old sub file would load as a whole game that never was.
+    if (systemFile.size() <= DataFileMaxSize && subFile.size() <= DataFileMaxSize) {
+      WriteWhole(SystemFileName, systemFile);
+      if (!subFile.empty()) WriteWhole(SubFileName, subFile);
+    }
   }
   ReleaseSpinLock(&SystemDataLock);
 }
