@@ -59,11 +59,14 @@ SlotScan ScanSlotFile(int fileNumber) {
   // A directory of that name is no slot file (some systems let it be opened).
   BY_HANDLE_FILE_INFORMATION info;
   bool isFile = GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  // Only a file the loader takes is a save: one with a body, within the size limit.
+  uint64_t size = isFile ? uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow : 0;
+  bool loadable = size > SlotHeaderSize && size <= DataFileMaxSize;
   if (isFile && GetFileTime(file, nullptr, nullptr, &scan.utc)) {
     scan.opened = true;
     uint8_t header[SlotHeaderSize];
     DWORD got = 0;
-    if (ReadFile(file, header, sizeof header, &got, nullptr) && got == sizeof header) {
+    if (loadable && ReadFile(file, header, sizeof header, &got, nullptr) && got == sizeof header) {
       scan.headerOk = true;
       scan.header = DecodeSlotHeader(header);
     }
