@@ -67,6 +67,17 @@ std::string EnginePath(const wchar_t *path) {
   return narrow;
 }
 
+// SaveLock for a save that found the script running. Another save that holds it has
+// the script stopped, and this one would be ignored when its turn came: it is ignored
+// at once, rather than wait for the other's labels.
+bool TakeSaveLock() {
+  while (InterlockedExchange(&SaveLock, 1) == 1) {
+    if (!ScriptRunning) return false;
+    Sleep(1);
+  }
+  return true;
+}
+
 }  // namespace
 
 void RestartScript(int pendingSlot) {
@@ -101,7 +112,7 @@ void RequestSlotLoad(int number, int byPosition) {
 SaveResult SaveSlot(int fileNumber, int fromMenu) {
   if (!ScriptRunning) return SaveIgnored;
   if (SaveQueued) SaveQueued();
-  AcquireSpinLock(&SaveLock);
+  if (!TakeSaveLock()) return SaveIgnored;
   if (!ScriptRunning) {  // a save that held the lock before us is not over yet
     ReleaseSpinLock(&SaveLock);
     return SaveIgnored;
@@ -116,12 +127,15 @@ SaveResult SaveSlot(int fileNumber, int fromMenu) {
   EngineApi.ARU_Suspend();
   bool written = WriteSlotFile(fileNumber, fromMenu);
   if (written) WriteSlotPicture(fileNumber, fromMenu);
+  EngineApi.ARU_Resume();
+  // The labels come from the files alone, so the engine runs again meanwhile. The save
+  // is not over before they are new: SaveLock stays taken and ScriptRunning 0, and a
+  // script's save returns only then, so its next question finds the new label.
   AcquireSpinLock(&SlotTableLock);
   ForgetSlotFile(fileNumber);
   RefreshAllSlotLabels();
   ReleaseSpinLock(&SlotTableLock);
   ReleaseSpinLock(&SaveLock);
-  EngineApi.ARU_Resume();
   ScriptRunning = 1;
   return written ? SaveWritten : SaveFailed;
 }

@@ -558,6 +558,41 @@ TEST_F(Slots, RebuildFromTheListingAgreesWithOpeningEveryFile) {
   folder.Remove("KIRE0021.SAV.tmp");
 }
 
+// The engine runs again as soon as both files are written; the labels are made new
+// after that, and the save is over (SaveLock free, the script running, the script's
+// call returned) only once they are.
+TEST_F(Slots, LabelsAreMadeNewWhileTheEngineRunsAgain) {
+  Store(7, 1, 1, FileTimeOf(2020, 1, 1, 0, 0));
+  Rebuild();
+  const std::string old = Call(HostGetSlotLabel, 7);
+  ASSERT_EQ(old, "str  1月 1週  2020/01/01 09:00");
+  fake::variablesBlock = Packed({6, 2});
+  std::string labelAtResume, numberAtResume, otherSave;
+  LONG runningAtResume = -1, saveLockAtResume = -1;
+  fake::onResume = [&] {
+    labelAtResume = Call(HostGetSlotLabel, 7);
+    numberAtResume = Call(HostGetSlotNumber, 0);
+    runningAtResume = ScriptRunning;
+    saveLockAtResume = SaveLock;
+    std::thread([&] { otherSave = Call(HostSaveSlot, 5); }).join();  // a save under way: ignored
+  };
+  EXPECT_EQ(Call(HostSaveSlot, 7), "int 0");
+  EXPECT_EQ(labelAtResume, old);
+  EXPECT_EQ(numberAtResume, "int 7");  // the only file, before and after
+  EXPECT_EQ(runningAtResume, 0);
+  EXPECT_EQ(saveLockAtResume, 1);
+  EXPECT_EQ(otherSave, "int -1");
+  EXPECT_FALSE(folder.Exists("KIRE0005.SAV"));
+
+  std::string label = Call(HostGetSlotLabel, 7);
+  ASSERT_EQ(label.rfind("str  6月 2週  ", 0), 0u) << label;
+  EXPECT_EQ(MenuText(40107), WideFromCp932(label.c_str() + 4));
+  EXPECT_EQ(MenuText(40207), WideFromCp932(label.c_str() + 4));
+  EXPECT_EQ(ScriptRunning, 1);
+  EXPECT_EQ(SaveLock, 0);
+  EXPECT_EQ(SlotTableLock, 0);
+}
+
 // A save that found the script running waits for SaveLock behind another save; when it
 // gets the lock while the first has the script stopped, it is ignored, never run on the
 // script the first one suspended.
