@@ -593,6 +593,41 @@ TEST_F(Slots, LabelsAreMadeNewWhileTheEngineRunsAgain) {
   EXPECT_EQ(SlotTableLock, 0);
 }
 
+// A refresh writes only the items whose label changed; a menu it has not seen before
+// (another window's) gets every label, whatever the last menu showed.
+TEST_F(Slots, MenuTextsChangeOnlyWhereTheLabelDoes) {
+  Store(3, 4, 1, FileTimeOf(2026, 1, 1, 1, 0));
+  Store(1002, 5, 2, FileTimeOf(2026, 1, 2, 1, 0));
+  Rebuild();
+  const std::wstring slot3 = WideFromCp932(" 4月 1週  2026/01/01 10:00");
+  const std::wstring autosave = WideFromCp932(" 5月 2週  2026/01/02 10:00");
+  const std::wstring slot5 = WideFromCp932(" 7月 3週  2026/01/03 10:00");
+  // Marks in items whose labels stay: a refresh that rewrote them would wipe the marks.
+  for (UINT item : {40103u, 40106u, 40550u, 40551u}) ModifyMenuW(MainMenu, item, MF_BYCOMMAND | MF_STRING, item, L"mark");
+  Store(5, 7, 3, FileTimeOf(2026, 1, 3, 1, 0));
+  Rebuild();
+  const struct {
+    UINT item;
+    std::wstring text;
+  } marked[] = {
+      {40103, L"mark"}, {40106, L"mark"}, {40550, L"mark"}, {40551, L"mark"},
+      {40105, slot5},   {40205, slot5},   {40203, slot3},   {40104, Template},
+  };
+  for (const auto &c : marked) EXPECT_EQ(MenuText(c.item), c.text) << c.item;
+
+  fake::MainWindowStandIn other;  // a fresh menu 101, the first window still there
+  ASSERT_NE(MainMenu, GetMenu(main.window));
+  Rebuild();
+  const struct {
+    UINT item;
+    std::wstring text;
+  } fresh[] = {
+      {40103, slot3},    {40203, slot3},    {40105, slot5}, {40205, slot5},   {40106, Template},
+      {40550, autosave}, {40551, Template}, {40569, Template},
+  };
+  for (const auto &c : fresh) EXPECT_EQ(MenuText(c.item), c.text) << c.item;
+}
+
 // A save that found the script running waits for SaveLock behind another save; when it
 // gets the lock while the first has the script stopped, it is ignored, never run on the
 // script the first one suspended.
