@@ -52,12 +52,15 @@ add_executable(kirelo_faults WIN32 app/main.cpp tests/tools/fault_injection.cpp 
 target_link_libraries(kirelo_faults PRIVATE kirelo_host)
 
 # Benchmarks (make bench): the save path against plain writes, and a bare program that
-# only loads the engine library and opens a window, the start-up's baseline.
+# only loads the engine library and opens a window with the menu, the start-up's baseline.
 add_executable(bench tests/bench/bench.cpp tests/win/fake_engine.cpp res/kirelo.rc)
 target_link_libraries(bench PRIVATE kirelo_host)
-add_executable(bare WIN32 tests/bench/bare.cpp)
+add_executable(bare WIN32 tests/bench/bare.cpp res/kirelo.rc)
 target_include_directories(bare PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(bare PRIVATE ARU)
+# The program that writes the end of each start-up step (KIRELO_MARKS), for the parts.
+add_executable(kirelo_timed WIN32 app/main.cpp tests/bench/startup_marks.cpp res/kirelo.rc)
+target_link_libraries(kirelo_timed PRIVATE kirelo_host)
 
 # A program that changes the display mode from a process of its own, for the scenarios.
 add_executable(setdisplay tests/tools/setdisplay.cpp)

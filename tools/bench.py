@@ -33,27 +33,71 @@ def journal_ms(folder, text):
     return before + found
 
 
+def journal_part(folder, text):
+    """Milliseconds from the process's start to the library's load, and from there to
+    the first journal line text."""
+    loaded = journal_ms(folder, "attach")
+    return loaded, journal_ms(folder, text) - loaded
+
+
+def marks(path):
+    """The start-up steps kirelo_timed.exe wrote: (name, milliseconds the step took)."""
+    parts, before = [], 0.0
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            ms, name = line.rstrip("\n").split(" ", 1)
+            parts.append((name, float(ms) - before))
+            before = float(ms)
+    return parts
+
+
+def run_bare(bin_dir, work):
+    folder = os.path.join(work, "startup", "bare")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name in ("bare.exe", "ARU.DLL"):
+        shutil.copy(os.path.join(bin_dir, name), folder)
+    subprocess.run([WINE_RUN, os.path.join(folder, "bare.exe")], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    return folder
+
+
 def startup(bin_dir, work, rounds):
     """The program from its start (the library loads with it) to ARU_StartScript, against a
-    bare program that loads the library the same way and opens a window."""
-    game, bare = [], []
+    bare program that loads the library the same way and opens a window with the same
+    menu; then the parts of both, the program's from its build that marks each step."""
+    game, bare, game_loaded, bare_loaded, bare_window, steps = [], [], [], [], [], {}
     for i in range(rounds):
         run = harness.run_program(bin_dir, os.path.join(work, "startup", "game"), "quit\n")
         if run.exit_code != 0:
             raise SystemExit(f"the game ended with {run.exit_code}")
         game.append(journal_ms(run.folder, "call ARU_StartScript SYSTEM.ARU"))
-        folder = os.path.join(work, "startup", "bare")
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
-        for name in ("bare.exe", "ARU.DLL"):
-            shutil.copy(os.path.join(bin_dir, name), folder)
-        subprocess.run([WINE_RUN, os.path.join(folder, "bare.exe")], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True)
+        game_loaded.append(journal_ms(run.folder, "attach"))
+        folder = run_bare(bin_dir, work)
         bare.append(journal_ms(folder, "call ARU_GetDLLVersion"))
+        loaded, window = journal_part(folder, "call ARU_GetDLLVersion")
+        bare_loaded.append(loaded)
+        bare_window.append(window)
+        mark_file = os.path.join(work, "startup", "marks.txt")
+        if os.path.exists(mark_file):
+            os.remove(mark_file)
+        run = harness.run_program(bin_dir, os.path.join(work, "startup", "timed"), "quit\n", exe="kirelo_timed.exe",
+                                  env={"KIRELO_MARKS": harness.windows_path(mark_file)})
+        if run.exit_code != 0:
+            raise SystemExit(f"the timed game ended with {run.exit_code}")
+        for name, ms in marks(mark_file):
+            steps.setdefault(name, []).append(ms)
     g, b = statistics.median(game), statistics.median(bare)
     print(f"Start-up, from the process's start (median of {rounds}):")
     print(f"  to ARU_StartScript                  {g:8.2f} ms   {g / b:5.2f} x the bare program")
     print(f"  bare program to its window          {b:8.2f} ms")
+    print()
+    print(f"Parts of the start-up (median of {rounds}; the program's from its build that marks each step):")
+    print(f"  bare program: library loaded        {statistics.median(bare_loaded):8.2f} ms")
+    print(f"                window with the menu  {statistics.median(bare_window):8.2f} ms")
+    print(f"  program:      library loaded        {statistics.median(game_loaded):8.2f} ms")
+    for name, values in steps.items():
+        print(f"    {name:<36}{statistics.median(values):8.2f} ms")
 
 
 def main():
