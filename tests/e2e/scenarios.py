@@ -951,9 +951,9 @@ def faults_in_the_settings_file(ctx):
     old, new = settings_bytes(40030, 40011, 40021, 32), settings_bytes(40030, 40010, 40021, 32)
     for step, action in fault_cases(ONE_PART_STEPS):
         label = f"KIRELO.ID {step} {action}"
-        # The second replacement: the first is the start's rewrite of the same values.
+        # The first replacement: the start leaves a file that holds its values alone.
         run = ctx.run("send 40010\nquit\n", exe="kirelo_faults.exe", save_files={"KIRELO.ID": old},
-                      env={"KIRELO_FAULT": f"KIRELO.ID:2:{step}:{action}"})
+                      env={"KIRELO_FAULT": f"KIRELO.ID:1:{step}:{action}"})
         check_equal(run.exit_code, CRASHED if action == "exit" else 0, label + ": exit code")
         expected = "new" if step == "replaced" else "old"
         check_equal(state_of(harness.save_file("KIRELO.ID"), old, new, label), expected, label)
