@@ -37,9 +37,7 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
   StartupStep("framing");
   ApplySettings();
   StartupStep("settings");
-  SetCheckMarks(ScreenModeGroup, ScreenMode);
-  SetCheckMarks(MusicGroup, BGM);
-  SetCheckMarks(VoiceGroup, Voice);
+  SetStartCheckMarks();
   StartupStep("check marks");
   BuildAllSlotLabels();
   StartupStep("slot labels");
