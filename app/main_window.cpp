@@ -35,7 +35,7 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
 
   FrameAsWindow(window, HWND_TOP);
   StartupStep("framing");
-  ApplySettings();
+  ReadAndRepairSettings();  // written back once the script has started
   StartupStep("settings");
   SetStartCheckMarks();
   StartupStep("check marks");
@@ -44,6 +44,7 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
 
   EngineWindow = EngineApi.ARU_Initialize(window, Instance, 48, 20480);
   if (!EngineWindow) {
+    WriteRepairedSettings();
     MessageBoxCp932(window, "ARU.DLLの初期化に失敗しました", "エラー", MB_OK);
     return false;
   }
@@ -61,6 +62,9 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
   ScriptStarted = 1;
   EngineApi.ARU_StartScript(StartScriptName);
   ScriptRunning = 1;
+  // Nothing this thread does before it handles the script's first command reads the
+  // file, and no command is handled before the creation is over.
+  WriteRepairedSettings();
   return true;
 }
 

@@ -18,6 +18,7 @@ const int VoiceGroup[] = {40020, 40021, 40022, 0};
 namespace {
 
 const char SettingsFileName[] = "KIRELO.ID";
+bool FileHoldsTheTable;  // the file read by ReadAndRepairSettings held these very bytes
 
 int SettingIndex(const char *key) {
   for (int i = 0; SettingsTable[i].key; ++i)
@@ -64,7 +65,7 @@ void WriteSetting(const char *key, int value) {
   ReplaceSaveFile(SettingsFileName, data, sizeof data);
 }
 
-void ApplySettings() {
+void ReadAndRepairSettings() {
   // One read for the four values; one byte more, to know a longer file.
   unsigned char stored[SettingsFileSize + 1];
   size_t size = ReadSettingsFile(stored, sizeof stored);
@@ -80,12 +81,24 @@ void ApplySettings() {
   StoreInTable("BGM", BGM);
   StoreInTable("Voice", Voice);
   StoreInTable("BytesPerPixel", BytesPerPixel);
-  // The repaired settings are written back, unless the file holds exactly them already;
-  // what an unfinished write left beside it goes then as the rewrite would take it.
   unsigned char data[SettingsFileSize];
   EncodeTable(data);
-  if (size == SettingsFileSize && memcmp(stored, data, SettingsFileSize) == 0)
+  FileHoldsTheTable = size == SettingsFileSize && memcmp(stored, data, SettingsFileSize) == 0;
+}
+
+void WriteRepairedSettings() {
+  // What an unfinished write left beside a file that is kept goes as a rewrite would
+  // take it.
+  if (FileHoldsTheTable) {
     RemoveUnfinishedSaveFile(SettingsFileName);
-  else
-    ReplaceSaveFile(SettingsFileName, data, sizeof data);
+    return;
+  }
+  unsigned char data[SettingsFileSize];
+  EncodeTable(data);
+  ReplaceSaveFile(SettingsFileName, data, sizeof data);
+}
+
+void ApplySettings() {
+  ReadAndRepairSettings();
+  WriteRepairedSettings();
 }
