@@ -67,17 +67,24 @@ def startup(bin_dir, work, rounds):
     bare program that loads the library the same way and opens a window with the same
     menu; then the parts of both, the program's from its build that marks each step."""
     game, bare, game_loaded, bare_loaded, bare_window, steps = [], [], [], [], [], {}
-    for i in range(rounds):
+    def run_game():
         run = harness.run_program(bin_dir, os.path.join(work, "startup", "game"), "quit\n")
         if run.exit_code != 0:
             raise SystemExit(f"the game ended with {run.exit_code}")
         game.append(journal_ms(run.folder, "call ARU_StartScript SYSTEM.ARU"))
         game_loaded.append(journal_ms(run.folder, "attach"))
+
+    def run_baseline():
         folder = run_bare(bin_dir, work)
         bare.append(journal_ms(folder, "call ARU_GetDLLVersion"))
         loaded, window = journal_part(folder, "call ARU_GetDLLVersion")
         bare_loaded.append(loaded)
         bare_window.append(window)
+
+    for i in range(rounds):
+        # The bare program first in every other round, lest the order favour either.
+        for run_one in ((run_game, run_baseline) if i % 2 == 0 else (run_baseline, run_game)):
+            run_one()
         mark_file = os.path.join(work, "startup", "marks.txt")
         if os.path.exists(mark_file):
             os.remove(mark_file)
@@ -109,7 +116,7 @@ def main():
         save = subprocess.run([WINE_RUN, os.path.join(bin_dir, "bench.exe"), rounds], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True, cwd=bin_dir, check=True)
         print(save.stdout)
-        startup(bin_dir, work, max(5, int(rounds) // 2))
+        startup(bin_dir, work, max(5, int(rounds)))
     finally:
         subprocess.run(["bash", os.path.join(ROOT, "tools", "wine-session"), "stop"], stdout=subprocess.DEVNULL)
 

@@ -139,19 +139,24 @@ void SuspensionOfAMenuSave() {
   std::vector<uint8_t> packed = SlotVariables(7);
   std::vector<uint8_t> slot = EncodeSlotFile(packed.data(), packed.size(), 1);
   std::vector<uint8_t> picture = ExpectedThumbnail(CoordinateSnapshot());
-  // Each round: a save, a save with every header forgotten, the plain writes, so that a
-  // busy moment of the machine weighs on all three alike.
+  // Each round: a save, a save with every header forgotten and the plain writes, so that
+  // a busy moment of the machine weighs on all three alike; the plain writes come first
+  // in every other round, lest the order favour either side.
   std::vector<SaveTimes> saves, everyHeader;
   std::vector<double> plain;
-  ReplaceStepFault = MarkReplaceStep;
-  for (int i = 0; i < Rounds; ++i) {
-    saves.push_back(TimedSave());
-    ForgetSlotFile(-1);
-    everyHeader.push_back(TimedSave());
+  auto plainWrites = [&] {
     plain.push_back(Time1([&] {
       PlainReplace(folder.File("KIRE0007.SAV"), slot);
       PlainReplace(folder.File("KIRE0007.BMP"), picture);
     }));
+  };
+  ReplaceStepFault = MarkReplaceStep;
+  for (int i = 0; i < Rounds; ++i) {
+    if (i % 2) plainWrites();
+    saves.push_back(TimedSave());
+    ForgetSlotFile(-1);
+    everyHeader.push_back(TimedSave());
+    if (!(i % 2)) plainWrites();
   }
   ReplaceStepFault = nullptr;
   double save = MedianOf(saves, &SaveTimes::suspended), every = MedianOf(everyHeader, &SaveTimes::suspended);
