@@ -12,6 +12,7 @@
 #include "engine/engine_api.h"
 #include "app/host_functions.h"
 #include "movie/movie.h"
+#include "save/seed_clock.h"
 #include "save/settings.h"
 #include "save/slot_labels.h"
 #include "save/system_data.h"
@@ -65,6 +66,7 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
   // Nothing this thread does before it handles the script's first command reads the
   // file, and no command is handled before the creation is over.
   WriteRepairedSettings();
+  PrepareSeedClock();
   return true;
 }
 

@@ -31,9 +31,9 @@ add_library(kirelo_host STATIC
   engine/engine_api.cpp app/host_functions.cpp engine/values.cpp engine/wide_text.cpp
   movie/movie.cpp
   save/file_io.cpp save/save_folder.cpp save/settings.cpp save/slot_labels.cpp
-  save/slots.cpp save/spin_lock.cpp save/system_data.cpp)
+  save/seed_clock.cpp save/slots.cpp save/spin_lock.cpp save/system_data.cpp)
 target_link_libraries(kirelo_host PUBLIC kirelo_portable ARU
-  user32 gdi32 shell32 ole32 oleaut32 strmiids imm32 winmm)
+  user32 gdi32 shell32 ole32 oleaut32 strmiids imm32)
 
 add_executable(kirelo WIN32 app/main.cpp res/kirelo.rc)
 target_link_libraries(kirelo PRIVATE kirelo_host)
@@ -71,6 +71,11 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME kirelo_imports_from_engine
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/check_imports.py ${MINGW_OBJDUMP}
     $<TARGET_FILE:kirelo> ARU.DLL ARU_ChangeDisplayStatus ARU_RegisterFunction)
+# winmm (and the sound drivers' library it brings) is loaded at the first save, not at
+# the start.
+add_test(NAME kirelo_imports_nothing_from_winmm
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/check_imports.py ${MINGW_OBJDUMP}
+    $<TARGET_FILE:kirelo> WINMM.DLL)
 
 # GoogleTest from the sources Debian's googletest package installs.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)

@@ -1,7 +1,5 @@
 #include "save/slots.h"
 
-#include <mmsystem.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "engine/wide_text.h"
 #include "save/file_io.h"
 #include "save/save_folder.h"
+#include "save/seed_clock.h"
 #include "save/slot_labels.h"
 #include "save/spin_lock.h"
 #include "save/system_data.h"
@@ -41,7 +40,7 @@ void SlotFileName(int fileNumber, const char *extension, char out[SaveNameMaxLen
 bool WriteSlotFile(int fileNumber, int fromMenu) {
   std::vector<uint8_t> packed;
   if (!TakeExternalVariables(SlotFirstVariable, SlotVariableCount, fromMenu, packed) || packed.empty()) return false;
-  std::vector<uint8_t> file = EncodeSlotFile(packed.data(), packed.size(), timeGetTime());
+  std::vector<uint8_t> file = EncodeSlotFile(packed.data(), packed.size(), SeedClock());
   char name[SaveNameMaxLength + 1];
   SlotFileName(fileNumber, "SAV", name);
   // One write for the header, one for the body.
