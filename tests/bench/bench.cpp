@@ -13,6 +13,7 @@
 #include "app/host_state.h"
 #include "save/file_io.h"
 #include "save/scramble.h"
+#include "save/seed_clock.h"
 #include "tests/common/packed_entries.h"
 #include "save/slot_codec.h"
 #include "save/slot_labels.h"
@@ -100,8 +101,9 @@ double Between(const LARGE_INTEGER &a, const LARGE_INTEGER &b) { return Ms(b.Qua
 
 // One menu save's times, from the marks the fake engine and the replacement steps leave.
 struct SaveTimes {
-  double suspended, hostShare, variables, variablesCall, slotWrite, picture, snapshotCall, pictureWrite, beforeResume, afterResume,
-      whole;
+  double suspended, hostShare;  // hostShare: the suspension less the engine's two calls
+  double variables, variablesCall, slotWrite, picture, snapshotCall, pictureWrite, beforeResume;
+  double afterResume, whole;
 };
 
 SaveTimes TimedSave() {
@@ -217,6 +219,7 @@ int main(int argc, char **argv) {
   fake::snapshot = CoordinateSnapshot();
   fake::MainWindowStandIn main;
   ScriptRunning = ScriptStarted = 1;
+  PrepareSeedClock();  // as the window's creation does
   SuspensionOfAMenuSave();
   LabelRebuild();
   return 0;
