@@ -141,9 +141,11 @@ void SuspensionOfAMenuSave() {
   std::vector<uint8_t> packed = SlotVariables(7);
   std::vector<uint8_t> slot = EncodeSlotFile(packed.data(), packed.size(), 1);
   std::vector<uint8_t> picture = ExpectedThumbnail(CoordinateSnapshot());
-  // Each round: a save, a save with every header forgotten and the plain writes, so that
-  // a busy moment of the machine weighs on all three alike; the plain writes come first
-  // in every other round, lest the order favour either side.
+  // Each round: a save and the plain writes, then a save with every header forgotten, so
+  // that a busy moment of the machine weighs on all three alike. The plain writes come
+  // first in every other round: the save and the plain writes each follow the other, or
+  // the last round's long label refresh, equally often (a flush right after another is
+  // faster than one after a pause).
   std::vector<SaveTimes> saves, everyHeader;
   std::vector<double> plain;
   auto plainWrites = [&] {
@@ -156,9 +158,9 @@ void SuspensionOfAMenuSave() {
   for (int i = 0; i < Rounds; ++i) {
     if (i % 2) plainWrites();
     saves.push_back(TimedSave());
+    if (!(i % 2)) plainWrites();
     ForgetSlotFile(-1);
     everyHeader.push_back(TimedSave());
-    if (!(i % 2)) plainWrites();
   }
   ReplaceStepFault = nullptr;
   double save = MedianOf(saves, &SaveTimes::suspended), every = MedianOf(everyHeader, &SaveTimes::suspended);
