@@ -37,7 +37,7 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
   FrameAsWindow(window, HWND_TOP);
   StartupStep("framing");
   ReadAndRepairSettings();  // written back once the script has started
-  StartupStep("settings");
+  StartupStep("settings read and repaired");
   SetStartCheckMarks();
   StartupStep("check marks");
   BuildAllSlotLabels();

@@ -66,25 +66,25 @@ def startup(bin_dir, work, rounds):
     """The program from its start (the library loads with it) to ARU_StartScript, against a
     bare program that loads the library the same way and opens a window with the same
     menu; then the parts of both, the program's from its build that marks each step."""
-    game, bare, game_loaded, bare_loaded, bare_window, steps = [], [], [], [], [], {}
+    game, bare, bare_parts, parts = [], [], {}, {}
+
+    def part(name, ms, into=parts):
+        into.setdefault(name, []).append(ms)
+
     def run_game():
         run = harness.run_program(bin_dir, os.path.join(work, "startup", "game"), "quit\n")
         if run.exit_code != 0:
             raise SystemExit(f"the game ended with {run.exit_code}")
         game.append(journal_ms(run.folder, "call ARU_StartScript SYSTEM.ARU"))
-        game_loaded.append(journal_ms(run.folder, "attach"))
 
     def run_baseline():
         folder = run_bare(bin_dir, work)
         bare.append(journal_ms(folder, "call ARU_GetDLLVersion"))
         loaded, window = journal_part(folder, "call ARU_GetDLLVersion")
-        bare_loaded.append(loaded)
-        bare_window.append(window)
+        part("the libraries, to the engine's load", loaded, bare_parts)
+        part("on to its window with the menu", window, bare_parts)
 
-    for i in range(rounds):
-        # The bare program first in every other round, lest the order favour either.
-        for run_one in ((run_game, run_baseline) if i % 2 == 0 else (run_baseline, run_game)):
-            run_one()
+    def run_timed():
         mark_file = os.path.join(work, "startup", "marks.txt")
         if os.path.exists(mark_file):
             os.remove(mark_file)
@@ -92,19 +92,30 @@ def startup(bin_dir, work, rounds):
                                   env={"KIRELO_MARKS": harness.windows_path(mark_file)})
         if run.exit_code != 0:
             raise SystemExit(f"the timed game ended with {run.exit_code}")
-        for name, ms in marks(mark_file):
-            steps.setdefault(name, []).append(ms)
+        loaded = journal_ms(run.folder, "attach")
+        part("the libraries, to the engine's load", loaded)
+        steps = marks(mark_file)
+        name, to_code = steps[0]  # the process's start to the program's own code
+        part("on to the program's own code", to_code - loaded)
+        for name, ms in steps[1:]:
+            part(name, ms)
+        part("to ARU_StartScript, in all", journal_ms(run.folder, "call ARU_StartScript SYSTEM.ARU"))
+
+    for i in range(rounds):
+        # The bare program first in every other round, lest the order favour either.
+        for run_one in ((run_game, run_baseline) if i % 2 == 0 else (run_baseline, run_game)):
+            run_one()
+        run_timed()
     g, b = statistics.median(game), statistics.median(bare)
     print(f"Start-up, from the process's start (median of {rounds}):")
     print(f"  to ARU_StartScript                  {g:8.2f} ms   {g / b:5.2f} x the bare program")
     print(f"  bare program to its window          {b:8.2f} ms")
     print()
-    print(f"Parts of the start-up (median of {rounds}; the program's from its build that marks each step):")
-    print(f"  bare program: library loaded        {statistics.median(bare_loaded):8.2f} ms")
-    print(f"                window with the menu  {statistics.median(bare_window):8.2f} ms")
-    print(f"  program:      library loaded        {statistics.median(game_loaded):8.2f} ms")
-    for name, values in steps.items():
-        print(f"    {name:<36}{statistics.median(values):8.2f} ms")
+    print(f"Parts of the start-up (median of {rounds}):")
+    for title, table in (("the bare program", bare_parts), ("the program, as kirelo_timed.exe marks its steps", parts)):
+        print(f"  {title}")
+        for name, values in table.items():
+            print(f"    {name:<42}{statistics.median(values):8.2f} ms")
 
 
 def main():
