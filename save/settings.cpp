@@ -18,7 +18,9 @@ const int VoiceGroup[] = {40020, 40021, 40022, 0};
 namespace {
 
 const char SettingsFileName[] = "KIRELO.ID";
-bool FileHoldsTheTable;  // the file read by ReadAndRepairSettings held these very bytes
+// The file as ReadAndRepairSettings found it, when it held exactly one table's bytes.
+bool StoredWhole;
+unsigned char Stored[SettingsFileSize];
 
 int SettingIndex(const char *key) {
   for (int i = 0; SettingsTable[i].key; ++i)
@@ -67,7 +69,7 @@ void WriteSetting(const char *key, int value) {
 
 void ReadAndRepairSettings() {
   // One read for the four values; one byte more, to know a longer file.
-  unsigned char stored[SettingsFileSize + 1];
+  unsigned char stored[SettingsFileSize + 1] = {};
   size_t size = ReadSettingsFile(stored, sizeof stored);
   auto storedValue = [&](const char *key) { return SettingFromBytes(stored, size, SettingIndex(key)); };
   RepairedSettings r = RepairSettings(storedValue("ScreenMode"), storedValue("BGM"), storedValue("Voice"),
@@ -81,21 +83,20 @@ void ReadAndRepairSettings() {
   StoreInTable("BGM", BGM);
   StoreInTable("Voice", Voice);
   StoreInTable("BytesPerPixel", BytesPerPixel);
-  unsigned char data[SettingsFileSize];
-  EncodeTable(data);
-  FileHoldsTheTable = size == SettingsFileSize && memcmp(stored, data, SettingsFileSize) == 0;
+  StoredWhole = size == SettingsFileSize;
+  memcpy(Stored, stored, SettingsFileSize);
 }
 
 void WriteRepairedSettings() {
-  // What an unfinished write left beside a file that is kept goes as a rewrite would
-  // take it.
-  if (FileHoldsTheTable) {
-    RemoveUnfinishedSaveFile(SettingsFileName);
-    return;
-  }
   unsigned char data[SettingsFileSize];
   EncodeTable(data);
-  ReplaceSaveFile(SettingsFileName, data, sizeof data);
+  if (!StoredWhole || memcmp(Stored, data, SettingsFileSize) != 0) {
+    ReplaceSaveFile(SettingsFileName, data, sizeof data);
+    return;
+  }
+  // The file is kept; what an unfinished write left beside it goes, as a rewrite would
+  // take it.
+  RemoveUnfinishedSaveFile(SettingsFileName);
 }
 
 void ApplySettings() {
