@@ -83,13 +83,28 @@ void KeepWindowMode(bool store) {
   if (store) WriteSetting("ScreenMode", ScreenMode);
 }
 
-void SetCheckMarks(const int *group, int current) {
+namespace {
+
+void MarkGroup(const int *group, int current) {
   for (; *group; ++group)
     CheckMenuItem(MainMenu, UINT(*group), MF_BYCOMMAND | (*group == current ? MF_CHECKED : MF_UNCHECKED));
+}
+
+}  // namespace
+
+void SetCheckMarks(const int *group, int current) {
+  MarkGroup(group, current);
   if (MenuBarShown) {
     SetMenu(MainWindow, MainMenu);
     ApplyMenuEnabling();
   }
+}
+
+void SetStartCheckMarks() {
+  MarkGroup(ScreenModeGroup, ScreenMode);
+  MarkGroup(MusicGroup, BGM);
+  MarkGroup(VoiceGroup, Voice);
+  ApplyMenuEnabling();
 }
 
 LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {

@@ -16,6 +16,7 @@ volatile LONG StatusFlag0, StatusFlag1, StatusFlag2;
 volatile LONG ScriptStarted;
 int LastCursorY;
 UINT SavedErrorMode;
+void (*StartupStepDone)(const char *step);
 
 const char MutexName[] = "KIRELO";
 const char WindowClassName[] = "KIRELO";

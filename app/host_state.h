@@ -22,6 +22,13 @@ extern volatile LONG ScriptStarted;
 extern int LastCursorY;
 extern UINT SavedErrorMode;
 
+// Called with the name of each start-up step as it ends; null in the program (the
+// bench's build of it times the steps).
+extern void (*StartupStepDone)(const char *step);
+inline void StartupStep(const char *step) {
+  if (StartupStepDone) StartupStepDone(step);
+}
+
 // Fixed names.
 extern const char MutexName[];
 extern const char WindowClassName[];

@@ -64,10 +64,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int sh
   Instance = instance;
   strcpy(StartScriptName, "SYSTEM.ARU");
   ScriptRunning = 0;
+  StartupStep("library and program directory");
   if (CheckColourDepth() != 0) return -1;
+  StartupStep("colour depth");
   PrepareSaveFolder();
+  StartupStep("save folder");
   WheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
   if (!previousInstance) RegisterMainClass();
+  StartupStep("window class");
 
   HWND window = CreateWindowExW(0, WideFromCp932(WindowClassName).c_str(), WideFromCp932(WindowTitle).c_str(),
                                 WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CW_USEDEFAULT,

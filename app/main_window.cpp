@@ -12,6 +12,7 @@
 #include "engine/engine_api.h"
 #include "app/host_functions.h"
 #include "movie/movie.h"
+#include "save/seed_clock.h"
 #include "save/settings.h"
 #include "save/slot_labels.h"
 #include "save/system_data.h"
@@ -28,33 +29,44 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
   MainWindow = window;
   Instance = create->hInstance;
   SavedErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  StartupStep("window created");
   MainMenu = GetMenu(window);
   MenuBarShown = MenuPos1Enabled = MenuPos0Enabled = 1;
   ExitRequested = 0;
 
   FrameAsWindow(window, HWND_TOP);
-  ApplySettings();
-  SetCheckMarks(ScreenModeGroup, ScreenMode);
-  SetCheckMarks(MusicGroup, BGM);
-  SetCheckMarks(VoiceGroup, Voice);
+  StartupStep("framing");
+  ReadAndRepairSettings();  // written back once the script has started
+  StartupStep("settings read and repaired");
+  SetStartCheckMarks();
+  StartupStep("check marks");
   BuildAllSlotLabels();
+  StartupStep("slot labels");
 
   EngineWindow = EngineApi.ARU_Initialize(window, Instance, 48, 20480);
   if (!EngineWindow) {
+    WriteRepairedSettings();
     MessageBoxCp932(window, "ARU.DLLの初期化に失敗しました", "エラー", MB_OK);
     return false;
   }
+  StartupStep("ARU_Initialize");
   StatusFlag0 = StatusFlag1 = StatusFlag2 = 1;
   EngineApi.ARU_SetCdromDrive(0);
   RegisterArchives();
   RegisterHostFunctions();
   InitMoviePlayer(window, Instance, EngineWindow, 128, 129, 130);
+  StartupStep("archives, host functions, movie player");
   EngineApi.ARU_ChangeSoundStatus(SoundStatus);
   if (ScreenMode == CMD_FULLSCREEN && !SwitchScreenMode(CMD_FULLSCREEN, window)) KeepWindowMode(false);
 
+  StartupStep("sound status and screen mode");
   ScriptStarted = 1;
   EngineApi.ARU_StartScript(StartScriptName);
   ScriptRunning = 1;
+  // Nothing this thread does before it handles the script's first command reads the
+  // file, and no command is handled before the creation is over.
+  WriteRepairedSettings();
+  PrepareSeedClock();
   return true;
 }
 

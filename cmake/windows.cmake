@@ -31,9 +31,9 @@ add_library(kirelo_host STATIC
   engine/engine_api.cpp app/host_functions.cpp engine/values.cpp engine/wide_text.cpp
   movie/movie.cpp
   save/file_io.cpp save/save_folder.cpp save/settings.cpp save/slot_labels.cpp
-  save/slots.cpp save/spin_lock.cpp save/system_data.cpp)
+  save/seed_clock.cpp save/slots.cpp save/spin_lock.cpp save/system_data.cpp)
 target_link_libraries(kirelo_host PUBLIC kirelo_portable ARU
-  user32 gdi32 shell32 ole32 oleaut32 strmiids imm32 winmm)
+  user32 gdi32 shell32 ole32 oleaut32 strmiids imm32)
 
 add_executable(kirelo WIN32 app/main.cpp res/kirelo.rc)
 target_link_libraries(kirelo PRIVATE kirelo_host)
@@ -52,12 +52,15 @@ add_executable(kirelo_faults WIN32 app/main.cpp tests/tools/fault_injection.cpp 
 target_link_libraries(kirelo_faults PRIVATE kirelo_host)
 
 # Benchmarks (make bench): the save path against plain writes, and a bare program that
-# only loads the engine library and opens a window, the start-up's baseline.
+# only loads the engine library and opens a window with the menu, the start-up's baseline.
 add_executable(bench tests/bench/bench.cpp tests/win/fake_engine.cpp res/kirelo.rc)
 target_link_libraries(bench PRIVATE kirelo_host)
-add_executable(bare WIN32 tests/bench/bare.cpp)
+add_executable(bare WIN32 tests/bench/bare.cpp res/kirelo.rc)
 target_include_directories(bare PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(bare PRIVATE ARU)
+# The program that writes the end of each start-up step (KIRELO_MARKS), for the parts.
+add_executable(kirelo_timed WIN32 app/main.cpp tests/bench/startup_marks.cpp res/kirelo.rc)
+target_link_libraries(kirelo_timed PRIVATE kirelo_host)
 
 # A program that changes the display mode from a process of its own, for the scenarios.
 add_executable(setdisplay tests/tools/setdisplay.cpp)

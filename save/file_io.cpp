@@ -34,6 +34,15 @@ bool RenameOver(const wchar_t *temp, const wchar_t *path) {
   }
 }
 
+// path + ".tmp" into temp (SavePathSize characters); false when it does not fit.
+bool TempPath(const wchar_t *path, wchar_t *temp) {
+  size_t n = wcslen(path);
+  if (n + TempSuffixLength >= SavePathSize) return false;
+  wmemcpy(temp, path, n);
+  wmemcpy(temp + n, L".tmp", TempSuffixLength + 1);
+  return true;
+}
+
 }  // namespace
 
 HANDLE OpenForReading(const wchar_t *path) {
@@ -43,10 +52,7 @@ HANDLE OpenForReading(const wchar_t *path) {
 
 bool ReplaceFileAtomically(const wchar_t *path, const FilePart *parts, size_t count) {
   wchar_t temp[SavePathSize];
-  size_t n = wcslen(path);
-  if (n + TempSuffixLength >= SavePathSize) return false;
-  wmemcpy(temp, path, n);
-  wmemcpy(temp + n, L".tmp", TempSuffixLength + 1);
+  if (!TempPath(path, temp)) return false;
 
   if (Faulty(path, ReplaceStep::Create)) return false;
   HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -59,4 +65,9 @@ bool ReplaceFileAtomically(const wchar_t *path, const FilePart *parts, size_t co
   if (!ok) DeleteFileW(temp);
   if (ok) Faulty(path, ReplaceStep::Replaced);
   return ok;
+}
+
+void RemoveUnfinishedReplacement(const wchar_t *path) {
+  wchar_t temp[SavePathSize];
+  if (TempPath(path, temp)) DeleteFileW(temp);
 }

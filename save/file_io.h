@@ -18,6 +18,10 @@ struct FilePart {
 // file stays as it was. Returns true when path now holds exactly the new bytes.
 bool ReplaceFileAtomically(const wchar_t *path, const FilePart *parts, size_t count);
 
+// Removes the temporary file a replacement of path left when it never finished (the
+// process ended between its creation and its rename), as the next replacement would.
+void RemoveUnfinishedReplacement(const wchar_t *path);
+
 // The steps of a replacement, for tests that make one of them fail or end the process
 // there. The hook is called before each step (part: the index of a write), before each
 // new try of a rename the old file's readers refused (RenameRetry), and once more when

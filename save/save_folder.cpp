@@ -64,6 +64,11 @@ bool ReplaceSaveFile(const char *name, const FilePart *parts, size_t count) {
   return SavePath(name, path) && ReplaceFileAtomically(path, parts, count);
 }
 
+void RemoveUnfinishedSaveFile(const char *name) {
+  wchar_t path[SavePathSize];
+  if (SavePath(name, path)) RemoveUnfinishedReplacement(path);
+}
+
 bool DeleteSaveFile(const char *name) {
   wchar_t path[SavePathSize];
   return SavePath(name, path) && DeleteFileW(path);

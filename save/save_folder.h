@@ -22,6 +22,9 @@ bool ReplaceSaveFile(const char *name, const void *data, size_t size);
 // The same for bytes in parts, written one after the other.
 bool ReplaceSaveFile(const char *name, const struct FilePart *parts, size_t count);
 
+// Removes what an unfinished replacement of the save file name left beside it.
+void RemoveUnfinishedSaveFile(const char *name);
+
 // Removes the save file name; false when it could not be removed.
 bool DeleteSaveFile(const char *name);
 

@@ -17,7 +17,32 @@ __attribute__((no_sanitize("address", "undefined"))) uint32_t ScrambleNext(Scram
   return out;
 }
 
-void XorKeystream(ScrambleStream &stream, uint8_t *bytes, size_t n) {
+namespace {
+
+inline uint32_t Left(uint32_t a, uint32_t b) { return (a << 7) | (b >> 25); }
+inline uint32_t Right(uint32_t c, uint32_t d) { return (c << 26) | (d >> 6); }
+
+}  // namespace
+
+// Eight outputs a round, as ScrambleNext gives them one by one, without moving the
+// state's words for each: a save's body is some ten thousand bytes, scrambled while the
+// engine is suspended.
+__attribute__((no_sanitize("address", "undefined"))) void XorKeystream(ScrambleStream &stream, uint8_t *bytes,
+                                                                        size_t n) {
+  uint32_t *w = stream.w;
+  for (; n >= 8; n -= 8, bytes += 8) {
+    uint32_t o1 = Left(w[2], w[3]) ^ Right(w[6], w[7]);
+    uint32_t o2 = Left(w[1], w[2]) ^ Right(w[5], w[6]);
+    uint32_t o3 = Left(w[0], w[1]) ^ Right(w[4], w[5]);
+    uint32_t o4 = Left(o1, w[0]) ^ Right(w[3], w[4]);
+    uint32_t o5 = Left(o2, o1) ^ Right(w[2], w[3]);
+    uint32_t o6 = Left(o3, o2) ^ Right(w[1], w[2]);
+    uint32_t o7 = Left(o4, o3) ^ Right(w[0], w[1]);
+    uint32_t o8 = Left(o5, o4) ^ Right(o1, w[0]);
+    bytes[0] ^= uint8_t(o1), bytes[1] ^= uint8_t(o2), bytes[2] ^= uint8_t(o3), bytes[3] ^= uint8_t(o4);
+    bytes[4] ^= uint8_t(o5), bytes[5] ^= uint8_t(o6), bytes[6] ^= uint8_t(o7), bytes[7] ^= uint8_t(o8);
+    w[0] = o8, w[1] = o7, w[2] = o6, w[3] = o5, w[4] = o4, w[5] = o3, w[6] = o2, w[7] = o1;
+  }
   for (size_t i = 0; i < n; ++i) bytes[i] ^= uint8_t(ScrambleNext(stream));
 }
 

@@ -18,5 +18,10 @@ extern const int ScreenModeGroup[], MusicGroup[], VoiceGroup[];
 int ReadSetting(const char *key);
 // Sets key's value in the table and rewrites the whole file.
 void WriteSetting(const char *key, int value);
-// Reads, repairs and rewrites the settings; computes SoundStatus.
+// Reads, repairs and rewrites the settings; computes SoundStatus. The file is rewritten
+// only when its bytes change.
 void ApplySettings();
+// ApplySettings in its two halves, for the window's creation, which writes the file
+// only once the script has started: nothing before needs it.
+void ReadAndRepairSettings();
+void WriteRepairedSettings();

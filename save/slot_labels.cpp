@@ -157,15 +157,80 @@ bool LocalWriteTime(const FILETIME &utc, FILETIME &local, CalendarTime &calendar
 
 namespace {
 
+// What each slot item of the menu shows, as the refreshes left it: so that a refresh
+// touches only the items whose text changes. It belongs to the menu whose menu data
+// holds ShownTag: a menu loaded anew (another window, a reused handle) has other data,
+// and its items are read once.
+const int SlotItemCount = 2 * ManualSlotCount + AutosaveSlotCount;
+struct ShownItem {
+  bool known = false;    // the text below is what the item shows
+  bool missing = false;  // the menu holds no such item
+  char label[SlotLabelSize] = {};  // the label shown; empty: the template text
+};
+ShownItem Shown[SlotItemCount];
+ULONG_PTR ShownTag;
+
+int ShownIndex(UINT item) {
+  if (item >= AutosaveItemFirst) return 2 * ManualSlotCount + int(item - AutosaveItemFirst);
+  return item >= SaveItemFirst ? ManualSlotCount + int(item - SaveItemFirst) : int(item - LoadItemFirst);
+}
+
+// Takes up what the menu shows, unless it is the menu of the last refresh.
+void AdoptMenu() {
+  MENUINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = MIM_MENUDATA;
+  if (ShownTag != 0 && GetMenuInfo(MainMenu, &info) && info.dwMenuData == ShownTag) return;
+  static ULONG_PTR tags;
+  info.dwMenuData = ++tags;
+  ShownTag = SetMenuInfo(MainMenu, &info) ? info.dwMenuData : 0;  // untagged: read every time
+  for (ShownItem &shown : Shown) shown = ShownItem();
+}
+
+// What the item reads now, into shown; left unknown when it is no text of ours.
+void ReadShownItem(UINT item, ShownItem &shown) {
+  if (GetMenuState(MainMenu, item, MF_BYCOMMAND) == UINT(-1)) {
+    shown.known = shown.missing = true;
+    return;
+  }
+  wchar_t have[SlotLabelSize];
+  int n = GetMenuStringW(MainMenu, item, have, SlotLabelSize, MF_BYCOMMAND);
+  if (n < 0) return;
+  std::wstring text(have, size_t(n));
+  std::string label;
+  if (text == TemplateText)
+    label.clear();
+  else if (!Cp932FromWide(text.c_str(), label) || label.empty() || label.size() >= SlotLabelSize)
+    return;
+  memcpy(shown.label, label.c_str(), label.size() + 1);
+  shown.known = true;
+}
+
 // The label of a used record, the template text otherwise; an item the menu does not
 // hold, or one that already reads so, is left alone.
 void ShowSlotText(UINT item, const SlotRecord &record) {
-  if (!MainMenu || GetMenuState(MainMenu, item, MF_BYCOMMAND) == UINT(-1)) return;
-  std::wstring want = record.used ? WideFromCp932(record.label) : std::wstring(TemplateText);
-  wchar_t have[SlotLabelSize];
-  int n = GetMenuStringW(MainMenu, item, have, SlotLabelSize, MF_BYCOMMAND);
-  if (n >= 0 && want == std::wstring(have, size_t(n))) return;
-  ModifyMenuW(MainMenu, item, MF_BYCOMMAND | MF_STRING, item, want.c_str());
+  ShownItem &shown = Shown[ShownIndex(item)];
+  if (!shown.known) ReadShownItem(item, shown);
+  if (shown.missing) return;
+  const char *want = record.used ? record.label : "";
+  if (shown.known && strcmp(shown.label, want) == 0) return;
+  std::wstring text = record.used ? WideFromCp932(record.label) : std::wstring(TemplateText);
+  shown.known = ModifyMenuW(MainMenu, item, MF_BYCOMMAND | MF_STRING, item, text.c_str()) != FALSE;
+  if (shown.known) memcpy(shown.label, want, strlen(want) + 1);
+}
+
+// The menu items of the manual slots (load and save) or of the autosave positions.
+void ShowTableTexts(int autosaves) {
+  if (!MainMenu) return;
+  AdoptMenu();
+  if (autosaves) {
+    for (int k = 0; k < AutosaveSlotCount; ++k) ShowSlotText(AutosaveItemFirst + UINT(k), AutosaveSlots[k]);
+    return;
+  }
+  for (int i = 0; i < ManualSlotCount; ++i) {
+    ShowSlotText(LoadItemFirst + UINT(i), ManualSlots[i]);
+    ShowSlotText(SaveItemFirst + UINT(i), ManualSlots[i]);
+  }
 }
 
 void SortAutosaveTable() {
@@ -198,16 +263,11 @@ void Rebuild(int autosaves, const ListedFile *listed) {
     }
     FillRecord(table[i], scan);
   }
-  if (!autosaves) {
+  if (autosaves)
+    SortAutosaveTable();
+  else
     NewestManualSlot = newest;
-    for (int i = 0; i < ManualSlotCount; ++i) {
-      ShowSlotText(LoadItemFirst + UINT(i), ManualSlots[i]);
-      ShowSlotText(SaveItemFirst + UINT(i), ManualSlots[i]);
-    }
-    return;
-  }
-  SortAutosaveTable();
-  for (int k = 0; k < AutosaveSlotCount; ++k) ShowSlotText(AutosaveItemFirst + UINT(k), AutosaveSlots[k]);
+  ShowTableTexts(autosaves);
 }
 
 // A folder that cannot be listed is read file by file.

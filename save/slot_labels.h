@@ -12,7 +12,8 @@ extern volatile LONG NextAutosavePosition;
 
 // Rebuilds the manual slot records (autosaves 0) or the autosave records (1) from the
 // slot files and sets the menu texts. The caller holds SlotTableLock. Headers are read
-// again only for files whose write time or size changed since the last rebuild.
+// again only for files whose write time or size changed since the last rebuild, and
+// only the menu items whose text changes are written.
 void RefreshSlotLabels(int autosaves);
 // The manual slots, then the autosaves, from one listing of the folder.
 void RefreshAllSlotLabels();

@@ -1,7 +1,5 @@
 #include "save/slots.h"
 
-#include <mmsystem.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "engine/wide_text.h"
 #include "save/file_io.h"
 #include "save/save_folder.h"
+#include "save/seed_clock.h"
 #include "save/slot_labels.h"
 #include "save/spin_lock.h"
 #include "save/system_data.h"
@@ -41,7 +40,7 @@ void SlotFileName(int fileNumber, const char *extension, char out[SaveNameMaxLen
 bool WriteSlotFile(int fileNumber, int fromMenu) {
   std::vector<uint8_t> packed;
   if (!TakeExternalVariables(SlotFirstVariable, SlotVariableCount, fromMenu, packed) || packed.empty()) return false;
-  std::vector<uint8_t> file = EncodeSlotFile(packed.data(), packed.size(), timeGetTime());
+  std::vector<uint8_t> file = EncodeSlotFile(packed.data(), packed.size(), SeedClock());
   char name[SaveNameMaxLength + 1];
   SlotFileName(fileNumber, "SAV", name);
   // One write for the header, one for the body.
@@ -65,6 +64,17 @@ std::string EnginePath(const wchar_t *path) {
   DWORD n = GetShortPathNameW(path, shortPath, SavePathSize);
   if (n == 0 || n >= SavePathSize || !Cp932FromWide(shortPath, narrow)) return std::string();
   return narrow;
+}
+
+// SaveLock for a save that found the script running. Another save that holds it has
+// the script stopped, and this one would be ignored when its turn came: it is ignored
+// at once, rather than wait for the other's labels.
+bool TakeSaveLock() {
+  while (InterlockedExchange(&SaveLock, 1) == 1) {
+    if (!ScriptRunning) return false;
+    Sleep(1);
+  }
+  return true;
 }
 
 }  // namespace
@@ -101,7 +111,7 @@ void RequestSlotLoad(int number, int byPosition) {
 SaveResult SaveSlot(int fileNumber, int fromMenu) {
   if (!ScriptRunning) return SaveIgnored;
   if (SaveQueued) SaveQueued();
-  AcquireSpinLock(&SaveLock);
+  if (!TakeSaveLock()) return SaveIgnored;
   if (!ScriptRunning) {  // a save that held the lock before us is not over yet
     ReleaseSpinLock(&SaveLock);
     return SaveIgnored;
@@ -116,12 +126,15 @@ SaveResult SaveSlot(int fileNumber, int fromMenu) {
   EngineApi.ARU_Suspend();
   bool written = WriteSlotFile(fileNumber, fromMenu);
   if (written) WriteSlotPicture(fileNumber, fromMenu);
+  EngineApi.ARU_Resume();
+  // The labels come from the files alone, so the engine runs again meanwhile. The save
+  // is not over before they are new: SaveLock stays taken and ScriptRunning 0, and a
+  // script's save returns only then, so its next question finds the new label.
   AcquireSpinLock(&SlotTableLock);
   ForgetSlotFile(fileNumber);
   RefreshAllSlotLabels();
   ReleaseSpinLock(&SlotTableLock);
   ReleaseSpinLock(&SaveLock);
-  EngineApi.ARU_Resume();
   ScriptRunning = 1;
   return written ? SaveWritten : SaveFailed;
 }

@@ -1,12 +1,11 @@
 #include "save/system_data.h"
 
-#include <mmsystem.h>
-
 #include <vector>
 
 #include "engine/engine_api.h"
 #include "engine/values.h"
 #include "save/save_folder.h"
+#include "save/seed_clock.h"
 #include "save/spin_lock.h"
 #include "save/system_data_codec.h"
 
@@ -65,10 +64,10 @@ void WriteSystemData() {
   }
   std::vector<uint8_t> system = EngineVariables(0, 256);
   if (!system.empty()) {
-    std::vector<uint8_t> systemFile = EncodeSystemFile(system.data(), system.size(), timeGetTime(),
+    std::vector<uint8_t> systemFile = EncodeSystemFile(system.data(), system.size(), SeedClock(),
                                                        LoadedSystemTrailer, LoadedSystemCrc);
     std::vector<uint8_t> sub = EngineVariables(256, 4096), subFile;
-    if (!sub.empty()) subFile = EncodeSubFile(sub.data(), sub.size(), timeGetTime());
+    if (!sub.empty()) subFile = EncodeSubFile(sub.data(), sub.size(), SeedClock());
     // A pair of which one file could never be written is not written at all: a new
     // system file beside the old sub file would load as a whole game that never was.
     if (systemFile.size() <= DataFileMaxSize && subFile.size() <= DataFileMaxSize) {

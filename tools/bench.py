@@ -33,27 +33,89 @@ def journal_ms(folder, text):
     return before + found
 
 
+def journal_part(folder, text):
+    """Milliseconds from the process's start to the library's load, and from there to
+    the first journal line text."""
+    loaded = journal_ms(folder, "attach")
+    return loaded, journal_ms(folder, text) - loaded
+
+
+def marks(path):
+    """The start-up steps kirelo_timed.exe wrote: (name, milliseconds the step took)."""
+    parts, before = [], 0.0
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            ms, name = line.rstrip("\n").split(" ", 1)
+            parts.append((name, float(ms) - before))
+            before = float(ms)
+    return parts
+
+
+def run_bare(bin_dir, work):
+    folder = os.path.join(work, "startup", "bare")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name in ("bare.exe", "ARU.DLL"):
+        shutil.copy(os.path.join(bin_dir, name), folder)
+    subprocess.run([WINE_RUN, os.path.join(folder, "bare.exe")], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    return folder
+
+
 def startup(bin_dir, work, rounds):
     """The program from its start (the library loads with it) to ARU_StartScript, against a
-    bare program that loads the library the same way and opens a window."""
-    game, bare = [], []
-    for i in range(rounds):
+    bare program that loads the library the same way and opens a window with the same
+    menu; then the parts of both, the program's from its build that marks each step."""
+    game, bare, bare_parts, parts = [], [], {}, {}
+
+    def part(name, ms, into=parts):
+        into.setdefault(name, []).append(ms)
+
+    def run_game():
         run = harness.run_program(bin_dir, os.path.join(work, "startup", "game"), "quit\n")
         if run.exit_code != 0:
             raise SystemExit(f"the game ended with {run.exit_code}")
         game.append(journal_ms(run.folder, "call ARU_StartScript SYSTEM.ARU"))
-        folder = os.path.join(work, "startup", "bare")
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
-        for name in ("bare.exe", "ARU.DLL"):
-            shutil.copy(os.path.join(bin_dir, name), folder)
-        subprocess.run([WINE_RUN, os.path.join(folder, "bare.exe")], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True)
+
+    def run_baseline():
+        folder = run_bare(bin_dir, work)
         bare.append(journal_ms(folder, "call ARU_GetDLLVersion"))
+        loaded, window = journal_part(folder, "call ARU_GetDLLVersion")
+        part("the libraries, to the engine's load", loaded, bare_parts)
+        part("on to its window with the menu", window, bare_parts)
+
+    def run_timed():
+        mark_file = os.path.join(work, "startup", "marks.txt")
+        if os.path.exists(mark_file):
+            os.remove(mark_file)
+        run = harness.run_program(bin_dir, os.path.join(work, "startup", "timed"), "quit\n", exe="kirelo_timed.exe",
+                                  env={"KIRELO_MARKS": harness.windows_path(mark_file)})
+        if run.exit_code != 0:
+            raise SystemExit(f"the timed game ended with {run.exit_code}")
+        loaded = journal_ms(run.folder, "attach")
+        part("the libraries, to the engine's load", loaded)
+        steps = marks(mark_file)
+        name, to_code = steps[0]  # the process's start to the program's own code
+        part("on to the program's own code", to_code - loaded)
+        for name, ms in steps[1:]:
+            part(name, ms)
+        part("to ARU_StartScript, in all", journal_ms(run.folder, "call ARU_StartScript SYSTEM.ARU"))
+
+    for i in range(rounds):
+        # The bare program first in every other round, lest the order favour either.
+        for run_one in ((run_game, run_baseline) if i % 2 == 0 else (run_baseline, run_game)):
+            run_one()
+        run_timed()
     g, b = statistics.median(game), statistics.median(bare)
     print(f"Start-up, from the process's start (median of {rounds}):")
     print(f"  to ARU_StartScript                  {g:8.2f} ms   {g / b:5.2f} x the bare program")
     print(f"  bare program to its window          {b:8.2f} ms")
+    print()
+    print(f"Parts of the start-up (median of {rounds}):")
+    for title, table in (("the bare program", bare_parts), ("the program, as kirelo_timed.exe marks its steps", parts)):
+        print(f"  {title}")
+        for name, values in table.items():
+            print(f"    {name:<42}{statistics.median(values):8.2f} ms")
 
 
 def main():
@@ -65,7 +127,7 @@ def main():
         save = subprocess.run([WINE_RUN, os.path.join(bin_dir, "bench.exe"), rounds], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True, cwd=bin_dir, check=True)
         print(save.stdout)
-        startup(bin_dir, work, max(5, int(rounds) // 2))
+        startup(bin_dir, work, max(5, int(rounds)))
     finally:
         subprocess.run(["bash", os.path.join(ROOT, "tools", "wine-session"), "stop"], stdout=subprocess.DEVNULL)
 

@@ -4,13 +4,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "app/host_state.h"
+#include "save/file_io.h"
 #include "save/scramble.h"
+#include "save/seed_clock.h"
 #include "tests/common/packed_entries.h"
 #include "save/slot_codec.h"
 #include "save/slot_labels.h"
@@ -79,33 +82,107 @@ void PlainReplace(const std::wstring &path, const std::vector<uint8_t> &bytes) {
   MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
+// The clock at the steps of a save's file replacements: when the slot file's and the
+// picture's replacement began (Create) and when each new file was in place.
+struct ReplaceClock {
+  LARGE_INTEGER slotBegun, slotReplaced, pictureBegun, pictureReplaced;
+};
+ReplaceClock Replacing;
+
+bool MarkReplaceStep(const wchar_t *path, ReplaceStep step, size_t) {
+  bool picture = wcsstr(path, L".BMP") != nullptr;
+  if (step == ReplaceStep::Create) QueryPerformanceCounter(picture ? &Replacing.pictureBegun : &Replacing.slotBegun);
+  if (step == ReplaceStep::Replaced)
+    QueryPerformanceCounter(picture ? &Replacing.pictureReplaced : &Replacing.slotReplaced);
+  return false;
+}
+
+double Between(const LARGE_INTEGER &a, const LARGE_INTEGER &b) { return Ms(b.QuadPart - a.QuadPart); }
+
+// One menu save's times, from the marks the fake engine and the replacement steps leave.
+struct SaveTimes {
+  double suspended, hostShare;  // hostShare: the suspension less the engine's two calls
+  double variables, variablesCall, slotWrite, picture, snapshotCall, pictureWrite, beforeResume;
+  double afterResume, whole;
+};
+
+SaveTimes TimedSave() {
+  LARGE_INTEGER begun, ended;
+  QueryPerformanceCounter(&begun);
+  SaveSlot(7, 1);
+  QueryPerformanceCounter(&ended);
+  SaveTimes t;
+  t.suspended = Between(fake::suspendedAt, fake::resumedAt);
+  t.variablesCall = Between(fake::variablesCall.entered, fake::variablesCall.left);
+  t.snapshotCall = Between(fake::snapshotCall.entered, fake::snapshotCall.left);
+  t.hostShare = t.suspended - t.variablesCall - t.snapshotCall;
+  t.variables = Between(fake::suspendedAt, Replacing.slotBegun);
+  t.slotWrite = Between(Replacing.slotBegun, Replacing.slotReplaced);
+  t.picture = Between(Replacing.slotReplaced, Replacing.pictureBegun);
+  t.pictureWrite = Between(Replacing.pictureBegun, Replacing.pictureReplaced);
+  t.beforeResume = Between(Replacing.pictureReplaced, fake::resumedAt);
+  t.afterResume = Between(fake::resumedAt, ended);
+  t.whole = Between(begun, ended);
+  return t;
+}
+
+template <typename Field>
+double MedianOf(const std::vector<SaveTimes> &rounds, Field field) {
+  std::vector<double> v;
+  for (const SaveTimes &t : rounds) v.push_back(t.*field);
+  return Median(v);
+}
+
 void SuspensionOfAMenuSave() {
   TestSaveFolder folder("bench-save");
   StoreSlotFiles(folder, 70);
   ForgetSlotFile(-1);
   BuildAllSlotLabels();
-  auto suspended = [](bool forgetting) {
-    std::vector<double> times;
-    for (int i = 0; i < Rounds; ++i) {
-      if (forgetting) ForgetSlotFile(-1);
-      SaveSlot(7, 1);
-      times.push_back(Ms(fake::resumedAt.QuadPart - fake::suspendedAt.QuadPart));
-    }
-    return Median(times);
-  };
-  double save = suspended(false), everyHeader = suspended(true);
   std::vector<uint8_t> packed = SlotVariables(7);
   std::vector<uint8_t> slot = EncodeSlotFile(packed.data(), packed.size(), 1);
   std::vector<uint8_t> picture = ExpectedThumbnail(CoordinateSnapshot());
-  double plain = Time([&] {
-    PlainReplace(folder.File("KIRE0007.SAV"), slot);
-    PlainReplace(folder.File("KIRE0007.BMP"), picture);
-  });
+  // Each round: a save and the plain writes, then a save with every header forgotten, so
+  // that a busy moment of the machine weighs on all three alike. The plain writes come
+  // first in every other round: the save and the plain writes each follow the other, or
+  // the last round's long label refresh, equally often (a flush right after another is
+  // faster than one after a pause).
+  std::vector<SaveTimes> saves, everyHeader;
+  std::vector<double> plain;
+  auto plainWrites = [&] {
+    plain.push_back(Time1([&] {
+      PlainReplace(folder.File("KIRE0007.SAV"), slot);
+      PlainReplace(folder.File("KIRE0007.BMP"), picture);
+    }));
+  };
+  ReplaceStepFault = MarkReplaceStep;
+  for (int i = 0; i < Rounds; ++i) {
+    if (i % 2) plainWrites();
+    saves.push_back(TimedSave());
+    if (!(i % 2)) plainWrites();
+    ForgetSlotFile(-1);
+    everyHeader.push_back(TimedSave());
+  }
+  ReplaceStepFault = nullptr;
+  double save = MedianOf(saves, &SaveTimes::suspended), every = MedianOf(everyHeader, &SaveTimes::suspended);
+  double share = MedianOf(saves, &SaveTimes::hostShare), writes = Median(plain);
   printf("Engine suspended for one menu save, 70 slot files present (median of %d):\n", Rounds);
-  printf("  save                                %8.2f ms   %5.2f x the plain writes\n", save, save / plain);
-  printf("  save reading every header again     %8.2f ms   %5.2f x the plain writes\n", everyHeader,
-         everyHeader / plain);
-  printf("  plain writes of the same two files  %8.2f ms\n\n", plain);
+  printf("  save                                %8.2f ms   %5.2f x the plain writes\n", save, save / writes);
+  printf("  save reading every header again     %8.2f ms   %5.2f x the plain writes\n", every, every / writes);
+  printf("  plain writes of the same two files  %8.2f ms\n", writes);
+  printf("  the host's share of the save        %8.2f ms   %5.2f x the plain writes\n\n", share, share / writes);
+
+  printf("Parts of one menu save (median of %d):\n", Rounds);
+  printf("  engine suspended\n");
+  printf("    taking the variables              %8.2f ms   (in ARU_GetExternalVariables %.2f ms)\n",
+         MedianOf(saves, &SaveTimes::variables), MedianOf(saves, &SaveTimes::variablesCall));
+  printf("    durable write of the slot file    %8.2f ms\n", MedianOf(saves, &SaveTimes::slotWrite));
+  printf("    the snapshot and the thumbnail    %8.2f ms   (in ARU_GetScreenSnapshot %.2f ms)\n",
+         MedianOf(saves, &SaveTimes::picture), MedianOf(saves, &SaveTimes::snapshotCall));
+  printf("    durable write of the thumbnail    %8.2f ms\n", MedianOf(saves, &SaveTimes::pictureWrite));
+  printf("    the rest, to ARU_Resume           %8.2f ms\n", MedianOf(saves, &SaveTimes::beforeResume));
+  printf("  after ARU_Resume: the label refresh %8.2f ms   (every header read again: %.2f ms)\n",
+         MedianOf(saves, &SaveTimes::afterResume), MedianOf(everyHeader, &SaveTimes::afterResume));
+  printf("  the whole save, to its return       %8.2f ms\n\n", MedianOf(saves, &SaveTimes::whole));
 }
 
 void LabelRebuild() {
@@ -144,6 +221,7 @@ int main(int argc, char **argv) {
   fake::snapshot = CoordinateSnapshot();
   fake::MainWindowStandIn main;
   ScriptRunning = ScriptStarted = 1;
+  PrepareSeedClock();  // as the window's creation does
   SuspensionOfAMenuSave();
   LabelRebuild();
   return 0;

@@ -509,6 +509,32 @@ def save_slot_from_the_menu(ctx):
                             "ARU_Resume"], "the engine suspended for the save")
 
 
+@scenario
+def a_script_reads_the_label_of_its_own_save(ctx):
+    # Slot 4 and autosave 1000 hold older saves, slot 3 the newest of them. A script's
+    # save returns once the labels are new: the label it asks for next (host function
+    # 12), the newest slot (host function 14) and the menu are those of the file just
+    # written.
+    old = savefmt.slot_file(savefmt.pack(slot_values(v4352=1, v4353=1)))
+    run = ctx.run("setvar 4352 int 6\nsetvar 4353 int 2\n"
+                  "call 10 int 4 expect int 0\ncall 12 int 4\ncall 14 int 0 expect int 4\nmenu 40104\n"
+                  "setvar 4352 int 107\ncall 10 int -1 expect int 0\ncall 12 int 1001\nquit\n",
+                  save_files={"KIRE0004.SAV": old, "KIRE0003.SAV": old, "KIRE1000.SAV": old},
+                  save_times={"KIRE0004.SAV": 1_600_000_000, "KIRE0003.SAV": 1_600_000_100,
+                              "KIRE1000.SAV": 1_600_000_000})
+    check_clean(run)
+    texts = run.texts()
+    label = expected_label("KIRE0004.SAV", 6, 2)
+    check(f'host 12 int 4 -> str "{label}"' in texts, f"host function 12 gives the new label {label!r}: {texts}")
+    check(f'menu 40104 "{label}" checked=0 grayed=0' in texts, "the menu shows the new label")
+    # The autosave goes to 1001, the lowest number without a file: position 1, after 1000.
+    autosave = expected_label("KIRE1001.SAV", 107, 2)
+    check(f'host 12 int 1001 -> str "{autosave}"' in texts, f"the autosave's new label {autosave!r}: {texts}")
+    saves = [t for t in texts if t in ("call ARU_Suspend", "call ARU_Resume") or t.startswith("host 10 ")]
+    check_equal(saves, ["call ARU_Suspend", "call ARU_Resume", "host 10 int 4 -> int 0",
+                        "call ARU_Suspend", "call ARU_Resume", "host 10 int -1 -> int 0"], "the saves' order")
+
+
 RESTART = ["ARU_StopScript"] + ARCHIVES + ["ARU_StartScript SYSTEM.ARU"]
 
 
@@ -1036,9 +1062,9 @@ def faults_in_the_settings_file(ctx):
     old, new = settings_bytes(40030, 40011, 40021, 32), settings_bytes(40030, 40010, 40021, 32)
     for step, action in fault_cases(ONE_PART_STEPS):
         label = f"KIRELO.ID {step} {action}"
-        # The second replacement: the first is the start's rewrite of the same values.
+        # The first replacement: the start leaves a file that holds its values alone.
         run = ctx.run("send 40010\nquit\n", exe="kirelo_faults.exe", save_files={"KIRELO.ID": old},
-                      env={"KIRELO_FAULT": f"KIRELO.ID:2:{step}:{action}"})
+                      env={"KIRELO_FAULT": f"KIRELO.ID:1:{step}:{action}"})
         check_equal(run.exit_code, CRASHED if action == "exit" else 0, label + ": exit code")
         expected = "new" if step == "replaced" else "old"
         check_equal(state_of(harness.save_file("KIRELO.ID"), old, new, label), expected, label)

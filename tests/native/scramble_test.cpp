@@ -20,6 +20,26 @@ TEST(Scramble, KeystreamVectors) {
   EXPECT_EQ(ScrambleNext(s), 0x8CCCCC44u);
 }
 
+// XorKeystream, eight outputs at a time, gives the bytes ScrambleNext gives one by one
+// and leaves the stream where they leave it, for every length and seed.
+TEST(Scramble, XorKeystreamFollowsTheStream) {
+  std::mt19937 random(5);
+  for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(15), size_t(16), size_t(17),
+                   size_t(25600)}) {
+    uint32_t seed = random();
+    std::vector<uint8_t> data(n);
+    for (auto &b : data) b = uint8_t(random());
+    std::vector<uint8_t> expected = data;
+    ScrambleStream one, block;
+    ScrambleSeed(one, seed);
+    ScrambleSeed(block, seed);
+    for (auto &b : expected) b ^= uint8_t(ScrambleNext(one));
+    XorKeystream(block, data.data(), n);
+    EXPECT_EQ(data, expected) << n;
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(ScrambleNext(block), ScrambleNext(one)) << n << " then " << k;
+  }
+}
+
 TEST(Scramble, UnscrambleKnownBytes) {
   std::vector<uint8_t> b = {0, 0, 0, 0, 0xA5, 0x6A, 0x3E};
   UnscrambleBuffer(b.data(), int32_t(b.size()));

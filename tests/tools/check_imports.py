@@ -8,9 +8,10 @@ MinGW runtime DLL, say, would be missing on a player's machine).
 import subprocess
 import sys
 
-# Libraries of Windows itself that the program may load at start.
+# Libraries of Windows itself that the program may load at start. Not winmm (with the
+# sound drivers' library it brings): the program loads it after the script has started.
 SYSTEM_DLLS = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "SHELL32.DLL", "OLE32.DLL", "OLEAUT32.DLL",
-               "IMM32.DLL", "WINMM.DLL", "MSVCRT.DLL"}
+               "IMM32.DLL", "MSVCRT.DLL"}
 
 
 def import_table(objdump, program):

@@ -165,6 +165,24 @@ TEST_F(Commands, CheckMarksAndEnablingRule) {
   MenuPos0Enabled = 1;
 }
 
+// The window's creation marks the groups from the settings (the menu holds only 40031
+// of them) and applies the enabling rule, whatever the menu showed before.
+TEST_F(Commands, CheckMarksAtTheStart) {
+  const struct {
+    int screenMode, bgm, voice;
+    UINT fullScreenState;
+  } cases[] = {{40031, 40011, 40022, MF_CHECKED}, {40030, 40010, 40020, MF_UNCHECKED}};
+  for (const auto &c : cases) {
+    ScreenMode = c.screenMode, BGM = c.bgm, Voice = c.voice;
+    CheckMenuItem(MainMenu, 40031, MF_BYCOMMAND | (c.fullScreenState ^ MF_CHECKED));
+    for (UINT position : {0u, 1u}) EnableMenuItem(GetSubMenu(MainMenu, 1), position, MF_BYPOSITION | MF_GRAYED);
+    SetStartCheckMarks();
+    EXPECT_EQ(GetMenuState(MainMenu, 40031, MF_BYCOMMAND), c.fullScreenState) << c.screenMode;
+    EXPECT_EQ(LoadMenuEntryState(0), EntryEnabled) << c.screenMode;
+    EXPECT_EQ(LoadMenuEntryState(1), EntryEnabled) << c.screenMode;
+  }
+}
+
 TEST_F(Commands, CheckMarksLeaveADetachedBarDetached) {
   SetMenu(main.window, nullptr);
   MenuBarShown = 0;

@@ -13,6 +13,7 @@
 #include "display/window_frame.h"
 #include "save/settings.h"
 #include "tests/win/fake_engine.h"
+#include "tests/win/main_window_under_test.h"
 #include "tests/win/test_folder.h"
 
 namespace {
@@ -265,38 +266,6 @@ TEST_F(DisplayModes, DisplayChangeInWindowModeReattachesAndRecentres) {
   EXPECT_EQ(fake::calls, std::vector<std::string>{"ARU_ChangeDisplayStatus 0x1000"});
   MenuPos0Enabled = 1;
 }
-
-namespace {
-
-// A main window of the program's own class and procedure, over the fake engine.
-HWND CreateMainWindow() {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSW wc = {};
-    wc.style = CS_OWNDC;
-    wc.lpfnWndProc = MainWindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszMenuName = MAKEINTRESOURCEW(IDM_MAINMENU);
-    wc.lpszClassName = L"KireloUnderTest";
-    RegisterClassW(&wc);
-    registered = true;
-  }
-  fake::initializeSucceeds = true;
-  strcpy(StartScriptName, "SYSTEM.ARU");
-  HWND window = CreateWindowExW(0, L"KireloUnderTest", L"test", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
-                                WS_MAXIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
-  return window;
-}
-
-void DestroyMainWindow(HWND window) {
-  DestroyWindow(window);
-  MSG quit;
-  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // the shutdown's PostQuitMessage
-  MainWindow = nullptr;
-}
-
-}  // namespace
 
 TEST_F(DisplayModes, StoredFullScreenThatCannotBeEnteredStartsInWindowMode) {
   folder.Write("KIRELO.ID", FullScreenSettings);

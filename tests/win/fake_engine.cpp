@@ -21,6 +21,7 @@ LONG pendingAtStart;
 bool initializeSucceeds;
 std::function<void()> onSuspend, onResume;
 LARGE_INTEGER suspendedAt, resumedAt;
+CallClock variablesCall, snapshotCall;
 std::function<LRESULT(const Command &)> onCommand;
 
 namespace {
@@ -44,7 +45,15 @@ void ARU_CALL SetExternalVariables(int first, int count, HLOCAL block, int flag)
   LocalUnlock(block);
 }
 
+// Marks the clock when the call is entered and again when it returns.
+struct Clocked {
+  explicit Clocked(CallClock &clock) : clock(clock) { QueryPerformanceCounter(&clock.entered); }
+  ~Clocked() { QueryPerformanceCounter(&clock.left); }
+  CallClock &clock;
+};
+
 HLOCAL ARU_CALL GetExternalVariables(int first, int count, DWORD *size, int flag) {
+  Clocked clocked(variablesCall);
   Record("ARU_GetExternalVariables %d %d %d", first, count, flag);
   if (variablesNull) return nullptr;
   const std::vector<BYTE> &served = (first == 256 && !subBlock.empty()) ? subBlock : variablesBlock;
@@ -57,6 +66,7 @@ HLOCAL ARU_CALL GetExternalVariables(int first, int count, DWORD *size, int flag
 }
 
 HLOCAL ARU_CALL GetScreenSnapshot(const BYTE *key, DWORD *, int flag) {
+  Clocked clocked(snapshotCall);
   static const BYTE expectedKey[16] = {0x96, 0x77, 0xD6, 0xBD, 0xCB, 0xEB, 0xBD, 0xAB};
   Record("ARU_GetScreenSnapshot %d%s", flag, memcmp(key, expectedKey, 16) == 0 ? "" : " (another key)");
   if (snapshot.empty()) return nullptr;

@@ -25,6 +25,10 @@ extern bool initializeSucceeds;            // ARU_Initialize gives a child windo
 extern std::function<void()> onSuspend;    // runs inside the next ARU_Suspend, once
 extern std::function<void()> onResume;     // runs inside the next ARU_Resume, once
 extern LARGE_INTEGER suspendedAt, resumedAt;  // the clock at the last ARU_Suspend and ARU_Resume
+struct CallClock {
+  LARGE_INTEGER entered, left;
+};
+extern CallClock variablesCall, snapshotCall;  // the last ARU_GetExternalVariables and ARU_GetScreenSnapshot
 
 // Fills EngineApi with the fakes and clears the records.
 void Install();

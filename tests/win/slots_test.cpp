@@ -574,6 +574,76 @@ TEST_F(Slots, RebuildFromTheListingAgreesWithOpeningEveryFile) {
   folder.Remove("KIRE0021.SAV.tmp");
 }
 
+// The engine runs again as soon as both files are written; the labels are made new
+// after that, and the save is over (SaveLock free, the script running, the script's
+// call returned) only once they are.
+TEST_F(Slots, LabelsAreMadeNewWhileTheEngineRunsAgain) {
+  Store(7, 1, 1, FileTimeOf(2020, 1, 1, 0, 0));
+  Rebuild();
+  const std::string old = Call(HostGetSlotLabel, 7);
+  ASSERT_EQ(old, "str  1月 1週  2020/01/01 09:00");
+  fake::variablesBlock = Packed({6, 2});
+  std::string labelAtResume, numberAtResume, otherSave;
+  LONG runningAtResume = -1, saveLockAtResume = -1;
+  fake::onResume = [&] {
+    labelAtResume = Call(HostGetSlotLabel, 7);
+    numberAtResume = Call(HostGetSlotNumber, 0);
+    runningAtResume = ScriptRunning;
+    saveLockAtResume = SaveLock;
+    std::thread([&] { otherSave = Call(HostSaveSlot, 5); }).join();  // a save under way: ignored
+  };
+  EXPECT_EQ(Call(HostSaveSlot, 7), "int 0");
+  EXPECT_EQ(labelAtResume, old);
+  EXPECT_EQ(numberAtResume, "int 7");  // the only file, before and after
+  EXPECT_EQ(runningAtResume, 0);
+  EXPECT_EQ(saveLockAtResume, 1);
+  EXPECT_EQ(otherSave, "int -1");
+  EXPECT_FALSE(folder.Exists("KIRE0005.SAV"));
+
+  std::string label = Call(HostGetSlotLabel, 7);
+  ASSERT_EQ(label.rfind("str  6月 2週  ", 0), 0u) << label;
+  EXPECT_EQ(MenuText(40107), WideFromCp932(label.c_str() + 4));
+  EXPECT_EQ(MenuText(40207), WideFromCp932(label.c_str() + 4));
+  EXPECT_EQ(ScriptRunning, 1);
+  EXPECT_EQ(SaveLock, 0);
+  EXPECT_EQ(SlotTableLock, 0);
+}
+
+// A refresh writes only the items whose label changed; a menu it has not seen before
+// (another window's) gets every label, whatever the last menu showed.
+TEST_F(Slots, MenuTextsChangeOnlyWhereTheLabelDoes) {
+  Store(3, 4, 1, FileTimeOf(2026, 1, 1, 1, 0));
+  Store(1002, 5, 2, FileTimeOf(2026, 1, 2, 1, 0));
+  Rebuild();
+  const std::wstring slot3 = WideFromCp932(" 4月 1週  2026/01/01 10:00");
+  const std::wstring autosave = WideFromCp932(" 5月 2週  2026/01/02 10:00");
+  const std::wstring slot5 = WideFromCp932(" 7月 3週  2026/01/03 10:00");
+  // Marks in items whose labels stay: a refresh that rewrote them would wipe the marks.
+  for (UINT item : {40103u, 40106u, 40550u, 40551u}) ModifyMenuW(MainMenu, item, MF_BYCOMMAND | MF_STRING, item, L"mark");
+  Store(5, 7, 3, FileTimeOf(2026, 1, 3, 1, 0));
+  Rebuild();
+  const struct {
+    UINT item;
+    std::wstring text;
+  } marked[] = {
+      {40103, L"mark"}, {40106, L"mark"}, {40550, L"mark"}, {40551, L"mark"},
+      {40105, slot5},   {40205, slot5},   {40203, slot3},   {40104, Template},
+  };
+  for (const auto &c : marked) EXPECT_EQ(MenuText(c.item), c.text) << c.item;
+
+  fake::MainWindowStandIn other;  // a fresh menu 101, the first window still there
+  ASSERT_NE(MainMenu, GetMenu(main.window));
+  Rebuild();
+  const struct {
+    UINT item;
+    std::wstring text;
+  } fresh[] = {
+      {40103, slot3},    {40203, slot3},    {40105, slot5}, {40205, slot5},   {40106, Template},
+      {40550, autosave}, {40551, Template}, {40569, Template},
+  };
+  for (const auto &c : fresh) EXPECT_EQ(MenuText(c.item), c.text) << c.item;
+}
+
 // A save that found the script running waits for SaveLock behind another save; when it
 // gets the lock while the first has the script stopped, it is ignored, never run on the
 // script the first one suspended.
