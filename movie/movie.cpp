@@ -99,17 +99,6 @@ void ReleaseMovieGraph() {
 
 namespace {
 
-// Paused first, and waited for (a few seconds at most), so that Run starts the graph at
-// once. Run from the stopped state finishes the change on a worker thread of Wine's, and
-// a Stop that comes before that worker has run (a movie stopped right after its start)
-// waits for it while holding the lock the worker needs: the window would hang for good.
-void RunFromPaused() {
-  const LONG PauseTimeout = 5000;
-  OAFilterState state;
-  if (MediaControl->Pause() == S_FALSE) MediaControl->GetState(PauseTimeout, &state);
-  MediaControl->Run();
-}
-
 // Gives the graph, with all its filters in place, the player's own clock.
 void UsePlayerClock() {
   if (!MovieClock && FAILED(CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock,
@@ -153,7 +142,7 @@ int StartMovie(const char *file, HWND window) {
     VideoWindow->put_MessageDrain(reinterpret_cast<OAHWND>(DrainWindow));
   }
   if (MediaEvents) MediaEvents->SetNotifyWindow(reinterpret_cast<OAHWND>(OwnerWindow), WM_COMMAND, MovieEventNotice);
-  if (MediaControl) RunFromPaused();
+  if (MediaControl) MediaControl->Run();
   MoviePlaying = MovieLoaded = 1;
   return 0;
 }
