@@ -30,6 +30,8 @@ import avi  # noqa: E402
 DIALOG = "「Kirelo Nasuhe」名前入力"
 ALLOWED_GROWTH_KB = 2048
 
+# The movie is stopped after half a second, as a player skips it: Wine's filter graph
+# can deadlock in a Stop that comes before its Run has finished on Wine's worker thread.
 # Variables 99-103 live in the system data, so they carry on across the restarts:
 # 100 counts the rounds, 102 says which half of a round the script is in, 103 counts
 # to the next full screen.
@@ -46,6 +48,7 @@ label play
 send 40203
 call 10 int -1
 call 128 str "0000,0000,0000,0000,clip.avi"
+sleep 500
 call 129 none
 setvar 4352 int 0
 post 40700 300
