@@ -212,6 +212,14 @@ def restart_from_inside_a_sent_command(ctx):
 PLACEHOLDER = "    ―――未使用―――    "
 
 
+def check_menu_texts(texts, bar, items):
+    """The journal's menupos and menu lines show each entry and item with its text."""
+    for p, text in bar:
+        check(f'menupos {p} "{text}" grayed=0' in texts, f"menu entry {p} reads {text}")
+    for n, text in items:
+        check(f'menu {n} "{text}" checked=0 grayed=0' in texts, f"menu item {n} reads {text!r}")
+
+
 @scenario
 def menu_resource(ctx):
     bar = [("0", "文件(&F)"), ("1", "读取(&L)"), ("2", "设置(&M)"), ("3", "帮助(&H)"), ("0 0", "保存(&S)"),
@@ -224,10 +232,7 @@ def menu_resource(ctx):
     run = ctx.run(script)
     check_clean(run)
     texts = run.texts()
-    for p, text in bar:
-        check(f'menupos {p} "{text}" grayed=0' in texts, f"menu entry {p} reads {text}")
-    for n, text in items:
-        check(f'menu {n} "{text}" checked=0 grayed=0' in texts, f"menu item {n} reads {text!r}")
+    check_menu_texts(texts, bar, items)
     for n in (40150, 40250, 40010):
         check(f"menu {n} missing" in texts, f"no menu item {n}")
 
@@ -947,10 +952,7 @@ def texts_on_a_chinese_system(ctx):
     on_chinese_system(run)
     check_clean(run)
     texts = run.texts()
-    for p, text in bar:
-        check(f'menupos {p} "{text}" grayed=0' in texts, f"menu entry {p} reads {text}")
-    for n, text in items:
-        check(f'menu {n} "{text}" checked=0 grayed=0' in texts, f"menu item {n} reads {text!r}")
+    check_menu_texts(texts, bar, items)
     check_equal([t for t in texts if t.startswith("box ")],
                 ["box 確認: タイトルへ戻りますか？", "box 終了確認: 終了しますか？"], "the questions")
     # The engine that fails to start, and a save that writes nothing.
