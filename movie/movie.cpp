@@ -25,6 +25,11 @@ IVideoWindow *VideoWindow;
 // hang in that release when its worker thread has only just started (a movie stopped
 // right after its start).
 IReferenceClock *MovieClock;
+// One video renderer for the player's life too, put in every graph before the file is
+// rendered so the graph uses it, and taken out again before the graph goes. Wine's
+// renderer leaves about 400 KB of heap behind each time one is destroyed, which a
+// renderer per movie turns into a steady growth.
+IBaseFilter *MovieRenderer;
 
 template <typename Interface>
 void Release(Interface *&reference) {
@@ -50,6 +55,9 @@ int InitMoviePlayer(HWND ownerWindow, HINSTANCE, HWND drainWindow, int playIndex
 
 void ShutdownMoviePlayer() {
   // Every reference goes: the graph held past the end of COM could outlive its DLLs.
+  // The renderer goes with the graph, which is not stopped here: only a stopped graph
+  // can give it back.
+  Release(MovieRenderer);
   if (GraphBuilder) ReleaseMovieGraph();
   Release(MovieClock);
   MovieLoaded = MoviePlaying = 0;
@@ -89,8 +97,10 @@ void ReleaseMovieGraph() {
   if (VideoWindow) {
     VideoWindow->put_Visible(OAFALSE);
     VideoWindow->put_Owner(0);
+    VideoWindow->put_MessageDrain(0);
   }
   if (MediaEvents) MediaEvents->SetNotifyWindow(0, 0, 0);
+  if (MovieRenderer && GraphBuilder) GraphBuilder->RemoveFilter(MovieRenderer);
   Release(MediaControl);
   Release(MediaEvents);
   Release(VideoWindow);
@@ -111,6 +121,33 @@ void UsePlayerClock() {
   }
 }
 
+// Puts the kept renderer, made at the first movie, in the new graph. Without it the
+// graph makes a renderer of its own.
+void AddPlayerRenderer() {
+  if (!MovieRenderer && FAILED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                                reinterpret_cast<void **>(&MovieRenderer))))
+    MovieRenderer = nullptr;
+  if (MovieRenderer) GraphBuilder->AddFilter(MovieRenderer, L"Video Renderer");
+}
+
+// A file without a picture leaves the kept renderer unconnected; taken out, it shows no
+// empty window over the game.
+void DropIdleRenderer() {
+  if (!MovieRenderer) return;
+  IEnumPins *pins = nullptr;
+  IPin *input = nullptr, *peer = nullptr;
+  if (SUCCEEDED(MovieRenderer->EnumPins(&pins)) && pins) {
+    if (pins->Next(1, &input, nullptr) != S_OK) input = nullptr;
+    pins->Release();
+  }
+  if (input && SUCCEEDED(input->ConnectedTo(&peer)) && peer) {
+    peer->Release();
+  } else {
+    GraphBuilder->RemoveFilter(MovieRenderer);
+  }
+  if (input) input->Release();
+}
+
 }  // namespace
 
 int StartMovie(const char *file, HWND window) {
@@ -122,12 +159,14 @@ int StartMovie(const char *file, HWND window) {
   // The name comes from the engine: code page 932, whatever the system's code page.
   wchar_t wide[MovieFileSize];
   if (!MultiByteToWideChar(932, 0, file, -1, wide, MovieFileSize)) wide[0] = L'\0';
+  AddPlayerRenderer();
   // Only a whole playback chain will do: partial success codes count as failure.
   if (!wide[0] || GraphBuilder->RenderFile(wide, nullptr) != S_OK) {
     ReleaseMovieGraph();
     MoviePlaying = MovieLoaded = 0;
     return -1;
   }
+  DropIdleRenderer();
   UsePlayerClock();
   RECT client;
   GetClientRect(window, &client);

@@ -66,3 +66,98 @@ TEST(Movie, HostFunctionsCarryTheirWorkToTheWindowThread) {
   HostStopMovie(nullptr);
   EXPECT_TRUE(main.Drain().empty());
 }
+
+namespace {
+
+// An uncompressed AVI of `frames` solid blue 32x32 frames at 10 a second.
+std::vector<BYTE> BlueClip(DWORD frames) {
+  const DWORD side = 32, frameSize = side * side * 3;
+  std::vector<BYTE> out;
+  auto u32 = [&](DWORD v) { for (int i = 0; i < 4; ++i) out.push_back(BYTE(v >> (8 * i))); };
+  auto u16 = [&](WORD v) { for (int i = 0; i < 2; ++i) out.push_back(BYTE(v >> (8 * i))); };
+  auto tag = [&](const char *t) { for (int i = 0; i < 4; ++i) out.push_back(BYTE(t[i])); };
+  auto patch = [&](size_t at) { DWORD n = DWORD(out.size() - at - 4); memcpy(&out[at], &n, 4); };
+  tag("RIFF"); size_t riff = out.size(); u32(0); tag("AVI ");
+  tag("LIST"); size_t hdrl = out.size(); u32(0); tag("hdrl");
+  tag("avih"); u32(56);
+  for (DWORD v : {DWORD(100000), frameSize * 10, DWORD(0), DWORD(0x10), frames, DWORD(0), DWORD(1), frameSize, side, side, DWORD(0), DWORD(0), DWORD(0), DWORD(0)}) u32(v);
+  tag("LIST"); size_t strl = out.size(); u32(0); tag("strl");
+  tag("strh"); u32(56); tag("vids"); tag("DIB ");
+  for (DWORD v : {DWORD(0), DWORD(0), DWORD(0), DWORD(1), DWORD(10), DWORD(0), frames, frameSize, DWORD(0xFFFFFFFF), DWORD(0)}) u32(v);
+  u16(0); u16(0); u16(WORD(side)); u16(WORD(side));
+  tag("strf"); u32(40);
+  for (DWORD v : {DWORD(40), side, side}) u32(v);
+  u16(1); u16(24);
+  for (DWORD v : {DWORD(0), frameSize, DWORD(0), DWORD(0), DWORD(0), DWORD(0)}) u32(v);
+  patch(strl); patch(hdrl);
+  tag("LIST"); size_t movi = out.size(); u32(0); tag("movi");
+  std::vector<DWORD> offsets;
+  for (DWORD f = 0; f < frames; ++f) {
+    offsets.push_back(DWORD(out.size() - movi - 4));
+    tag("00db"); u32(frameSize);
+    for (DWORD p = 0; p < side * side; ++p) { out.push_back(255); out.push_back(0); out.push_back(0); }
+  }
+  patch(movi);
+  tag("idx1"); u32(16 * frames);
+  for (DWORD offset : offsets) { tag("00db"); u32(0x10); u32(offset); u32(frameSize); }
+  patch(riff);
+  return out;
+}
+
+// The bytes in use in all of the process's heaps.
+SIZE_T HeapInUse() {
+  HANDLE heaps[256];
+  DWORD count = GetProcessHeaps(256, heaps);
+  SIZE_T used = 0;
+  for (DWORD i = 0; i < count && i < 256; ++i) {
+    PROCESS_HEAP_ENTRY entry = {};
+    HeapLock(heaps[i]);
+    while (HeapWalk(heaps[i], &entry))
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) used += entry.cbData;
+    HeapUnlock(heaps[i]);
+  }
+  return used;
+}
+
+// Plays the clip to its end and stops it; false when it did not start or end.
+bool PlayToTheEnd(const char *file, fake::MainWindowStandIn &main) {
+  if (StartMovie(file, main.window) != 0) return false;
+  for (DWORD start = GetTickCount(); PollMovieEvents() == 1;) {
+    if (GetTickCount() - start > 20000) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    main.Drain();
+  }
+  StopMovie();
+  main.Drain();
+  return true;
+}
+
+}  // namespace
+
+// A movie after movie leaves nothing behind in the heaps: the player keeps one renderer
+// for its life. A renderer made and destroyed per movie leaves about 400 KB each under
+// Wine, 4 MB for these ten.
+TEST(Movie, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
+  fake::MainWindowStandIn main;
+  fake::Install();
+  InitMoviePlayer(main.window, nullptr, main.window, 128, 129, 130);
+  char folder[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  std::string file = std::string(folder) + "kirelo-movie-" + std::to_string(GetCurrentProcessId()) + ".avi";
+  std::vector<BYTE> clip = BlueClip(3);
+  HANDLE f = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(f, clip.data(), DWORD(clip.size()), &written, nullptr);
+  CloseHandle(f);
+
+  // The first movie loads the media libraries and makes what is kept.
+  ASSERT_TRUE(PlayToTheEnd(file.c_str(), main));
+  SIZE_T before = HeapInUse();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(PlayToTheEnd(file.c_str(), main)) << i;
+  SIZE_T after = HeapInUse();
+  EXPECT_LT(after, before + 1024 * 1024) << "from " << before << " to " << after << " bytes";
+  EXPECT_EQ(MovieLoaded, 0);
+  ShutdownMoviePlayer();
+  DeleteFileA(file.c_str());
+}
