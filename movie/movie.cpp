@@ -100,7 +100,8 @@ void ReleaseMovieGraph() {
     VideoWindow->put_MessageDrain(0);
   }
   if (MediaEvents) MediaEvents->SetNotifyWindow(0, 0, 0);
-  if (MovieRenderer && GraphBuilder) GraphBuilder->RemoveFilter(MovieRenderer);
+  // A renderer the graph will not give back is not used again.
+  if (MovieRenderer && GraphBuilder && FAILED(GraphBuilder->RemoveFilter(MovieRenderer))) Release(MovieRenderer);
   Release(MediaControl);
   Release(MediaEvents);
   Release(VideoWindow);
@@ -159,7 +160,7 @@ int StartMovie(const char *file, HWND window) {
   // The name comes from the engine: code page 932, whatever the system's code page.
   wchar_t wide[MovieFileSize];
   if (!MultiByteToWideChar(932, 0, file, -1, wide, MovieFileSize)) wide[0] = L'\0';
-  AddPlayerRenderer();
+  if (wide[0]) AddPlayerRenderer();
   // Only a whole playback chain will do: partial success codes count as failure.
   if (!wide[0] || GraphBuilder->RenderFile(wide, nullptr) != S_OK) {
     ReleaseMovieGraph();

@@ -30,7 +30,7 @@ import avi  # noqa: E402
 DIALOG = "「Kirelo Nasuhe」名前入力"
 ALLOWED_GROWTH_KB = 2048
 
-# The movie, half a second long, plays to its end and is then stopped. Two ways of
+# The movie, a fifth of a second long, plays to its end and is then stopped. Two ways of
 # stopping it earlier are left out because Wine, not the program, fails at them: a stop
 # in the middle leaves a frame in Wine's GStreamer parser at its release, which keeps
 # two descriptors and a few kilobytes for good; and a stop that comes before Wine's
@@ -51,6 +51,7 @@ label play
 send 40203
 call 10 int -1
 call 128 str "0000,0000,0000,0000,clip.avi"
+call 130 none expect int 1
 wait host 130 none is int 0 10000
 call 129 none
 setvar 4352 int 0
@@ -198,7 +199,7 @@ def check_save_files(save_folder):
 def soak(bin_dir, work, rounds, judge_memory):
     folder = os.path.join(os.path.abspath(work), "soak-game")
     journal = os.path.join(folder, "aru-journal.txt")
-    clip = avi.avi_bytes(32, 32, [(255, 0, 0)] * 5)  # half a second
+    clip = avi.avi_bytes(32, 32, [(255, 0, 0)] * 2)  # a fifth of a second
     first = 100 if rounds > 200 else rounds // 2
     script = ENGINE.format(dialog=DIALOG, rounds=rounds, first=first)
     result = {}

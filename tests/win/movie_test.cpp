@@ -141,9 +141,17 @@ TEST(Movie, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
   fake::MainWindowStandIn main;
   fake::Install();
   InitMoviePlayer(main.window, nullptr, main.window, 128, 129, 130);
+  struct ShutDown {
+    std::string file;
+    ~ShutDown() {
+      ShutdownMoviePlayer();
+      if (!file.empty()) DeleteFileA(file.c_str());
+    }
+  } shutDown;
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
   std::string file = std::string(folder) + "kirelo-movie-" + std::to_string(GetCurrentProcessId()) + ".avi";
+  shutDown.file = file;
   std::vector<BYTE> clip = BlueClip(3);
   HANDLE f = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(f, INVALID_HANDLE_VALUE);
@@ -158,6 +166,4 @@ TEST(Movie, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
   SIZE_T after = HeapInUse();
   EXPECT_LT(after, before + 1024 * 1024) << "from " << before << " to " << after << " bytes";
   EXPECT_EQ(MovieLoaded, 0);
-  ShutdownMoviePlayer();
-  DeleteFileA(file.c_str());
 }
