@@ -24,8 +24,8 @@ extern int MoviePlaying;  // from a successful start until the graph reports com
 // (through the load-time link to the engine) and initialises COM. Returns 0.
 int InitMoviePlayer(HWND ownerWindow, HINSTANCE instance, HWND drainWindow, int playIndex, int stopIndex,
                     int pollIndex);
-// At window destruction: releases a graph that is still held, without stopping it, and
-// ends COM.
+// At window destruction: releases a graph that is still held, without stopping it, the
+// renderer and the clock kept across movies, and ends COM.
 void ShutdownMoviePlayer();
 
 // Commands 59000 play, 59001 stop and 59003 poll by the low 16 bits of wParam; the
