@@ -32,10 +32,12 @@ bench: build-win32
 	@python3 tools/bench.py build/win32/bin build/win32/bench
 
 # Two thousand rounds of unattended play; fails on a leak of memory or of open files.
+# The movies played alone afterwards measure what Wine keeps of each movie.
 SOAK_ROUNDS ?= 2000
+SOAK_ALONE ?= 500
 soak: build-win32
 	@bash tools/wine-session start >/dev/null
-	@python3 tools/soak.py build/win32/bin build/soak --rounds $(SOAK_ROUNDS) --judge-memory; \
+	@python3 tools/soak.py build/win32/bin build/soak --rounds $(SOAK_ROUNDS) --alone $(SOAK_ALONE) --judge-memory; \
 	  rc=$$?; bash tools/wine-session stop >/dev/null; exit $$rc
 
 # Ten million inputs through the readers (FUZZ_RUNS); a crash is left in

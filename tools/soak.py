@@ -8,10 +8,15 @@ outside, since Wine's own handle and GDI counters read 0: the program's resident
 open descriptors then, the save files the program or the Wine server still holds open at
 the end, and afterwards every save file decoded.
 
-    tools/soak.py BIN_DIR WORK_DIR [--rounds N] [--judge-memory]
+Wine keeps a little of every movie for good (its own filter objects and its GStreamer
+side, a few kilobytes a movie), which no program can give back. With --alone N the
+program then plays N movies alone, and the rounds are judged by what they grew beyond
+what their movies cost at that rate.
+
+    tools/soak.py BIN_DIR WORK_DIR [--rounds N] [--alone N] [--judge-memory]
 
 Fails when anything is left open or damaged, and with --judge-memory when the memory
-grew by more than 2 MB between the two figures.
+grew by more than 2 MB between the two figures (beyond the movies' cost with --alone).
 """
 import argparse
 import os
@@ -36,8 +41,8 @@ ALLOWED_GROWTH_KB = 2048
 # two descriptors and a few kilobytes for good; and a stop that comes before Wine's
 # graph has finished its asynchronous Run can deadlock the graph.
 # Variables 99-103 live in the system data, so they carry on across the restarts:
-# 100 counts the rounds, 102 says which half of a round the script is in, 103 counts
-# to the next full screen.
+# 100 counts the rounds, 101 the movies played alone at the end, 102 says which half of
+# a round the script is in, 103 counts to the next full screen.
 ENGINE = """call 0 none
 call 1 none
 ifvar 102 int 1 goto loaded
@@ -84,6 +89,18 @@ wait var 102 int 1 60000
 label done
 log rounds done
 wait file "measured-end" 300000
+setvar 101 int 0
+label alone
+ifatleast 101 {alone} goto alonedone
+call 128 str "0000,0000,0000,0000,clip.avi"
+call 130 none expect int 1
+wait host 130 none is int 0 10000
+call 129 none
+addvar 101 1
+goto alone
+label alonedone
+log movies alone done
+wait file "measured-alone" 300000
 quit
 """
 
@@ -196,12 +213,12 @@ def check_save_files(save_folder):
     return names, problems
 
 
-def soak(bin_dir, work, rounds, judge_memory):
+def soak(bin_dir, work, rounds, alone, judge_memory):
     folder = os.path.join(os.path.abspath(work), "soak-game")
     journal = os.path.join(folder, "aru-journal.txt")
     clip = avi.avi_bytes(32, 32, [(255, 0, 0)] * 2)  # a fifth of a second
     first = 100 if rounds > 200 else rounds // 2
-    script = ENGINE.format(dialog=DIALOG, rounds=rounds, first=first)
+    script = ENGINE.format(dialog=DIALOG, rounds=rounds, first=first, alone=alone)
     result = {}
 
     def play():
@@ -214,7 +231,8 @@ def soak(bin_dir, work, rounds, judge_memory):
     player.start()
     failures = []
     figures = {}
-    for mark, signal in ((f"round {first}", "measured-first"), ("rounds done", "measured-end")):
+    for mark, signal in ((f"round {first}", "measured-first"), ("rounds done", "measured-end"),
+                         ("movies alone done", "measured-alone")):
         if not wait_for_line(journal, "log " + mark, player, 3600):
             failures.append(f"the game never reached '{mark}'")
             break
@@ -239,12 +257,20 @@ def soak(bin_dir, work, rounds, judge_memory):
         growth = b["rss"] - a["rss"]
         print(f"  resident memory after round {first}: {a['rss'] / 1024:.1f} MB, at the end: {b['rss'] / 1024:.1f} MB "
               f"({growth / 1024:+.2f} MB)")
+        if alone and "movies alone done" in figures:
+            c = figures["movies alone done"]
+            per_movie = max(0, c["rss"] - b["rss"]) / alone
+            movies = rounds - first
+            growth -= per_movie * movies
+            print(f"  then {alone} movies alone: {c['rss'] / 1024:.1f} MB ({(c['rss'] - b['rss']) / 1024:+.2f} MB, "
+                  f"{per_movie:.1f} kB a movie)")
+            print(f"  growth of the rounds beyond what their {movies} movies cost: {growth / 1024:+.2f} MB")
         print(f"  open descriptors after round {first}: {a['fds']}, at the end: {b['fds']}")
         print(f"  save files held open at the end by the program or the Wine server: {len(figures['held'])}")
         if figures["held"]:
             failures.append(f"save files left open: {figures['held']}")
         if judge_memory and growth > ALLOWED_GROWTH_KB:
-            failures.append(f"memory grew by {growth} kB")
+            failures.append(f"memory grew by {growth:.0f} kB")
     if run is None:
         failures.append("the run did not finish")
     else:
@@ -267,11 +293,12 @@ def main():
     parser.add_argument("bin_dir")
     parser.add_argument("work")
     parser.add_argument("--rounds", type=int, default=2000)
+    parser.add_argument("--alone", type=int, default=0)
     parser.add_argument("--judge-memory", action="store_true")
     args = parser.parse_args()
     if args.rounds < 2:
         parser.error("at least 2 rounds: the first figures are taken half-way")
-    return soak(os.path.abspath(args.bin_dir), args.work, args.rounds, args.judge_memory)
+    return soak(os.path.abspath(args.bin_dir), args.work, args.rounds, args.alone, args.judge_memory)
 
 
 if __name__ == "__main__":

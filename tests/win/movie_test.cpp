@@ -134,9 +134,11 @@ bool PlayToTheEnd(const char *file, fake::MainWindowStandIn &main) {
 
 }  // namespace
 
-// A movie after movie leaves nothing behind in the heaps: the player keeps one renderer
-// for its life. A renderer made and destroyed per movie leaves about 400 KB each under
-// Wine, 4 MB for these ten.
+// A movie after movie leaves next to nothing behind in the heaps: the player keeps one
+// renderer for its life and releases every graph. A renderer made and destroyed per
+// movie leaves about 400 KB each under Wine, a graph not released about 13 KB; what Wine
+// 8 itself keeps of a movie (a filter enumerator and its monikers, two critical
+// sections' debug records) is about 500 bytes.
 TEST(Movie, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
   fake::MainWindowStandIn main;
   fake::Install();
@@ -164,6 +166,6 @@ TEST(Movie, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
   SIZE_T before = HeapInUse();
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(PlayToTheEnd(file.c_str(), main)) << i;
   SIZE_T after = HeapInUse();
-  EXPECT_LT(after, before + 1024 * 1024) << "from " << before << " to " << after << " bytes";
+  EXPECT_LT(after, before + 10 * 2048) << "from " << before << " to " << after << " bytes";
   EXPECT_EQ(MovieLoaded, 0);
 }
