@@ -136,7 +136,7 @@ bool PlayToTheEnd(const char *file, fake::MainWindowStandIn &main) {
 
 // A movie after movie leaves next to nothing behind in the heaps: the player keeps one
 // renderer for its life and releases every graph. A renderer made and destroyed per
-// movie leaves about 400 KB each under Wine, a graph not released about 13 KB; what Wine
+// movie leaves about 400 KB each under Wine, a graph not released over 12 KB; what Wine
 // 8 itself keeps of a movie (a filter enumerator and its monikers, two critical
 // sections' debug records) is about 500 bytes.
 TEST(Movie, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
