@@ -89,6 +89,12 @@ add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest E
 file(GLOB win_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
 add_executable(win_tests ${win_test_sources} res/kirelo.rc)
 target_link_libraries(win_tests PRIVATE kirelo_host gtest_main)
+# Three solid blue frames beside win_tests, for its movie tests.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/blue.avi
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/avi.py ${CMAKE_BINARY_DIR}/bin/blue.avi 32 32 3 ff0000
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/avi.py)
+add_custom_target(blue_clip DEPENDS ${CMAKE_BINARY_DIR}/bin/blue.avi)
+add_dependencies(win_tests blue_clip)
 
 # One Wine server and display for the whole run; Wine tests run one at a time, since
 # they share the single-instance mutex and the prefix's documents folder.

@@ -1,6 +1,10 @@
 """A small writer of uncompressed AVI clips (24-bit BGR frames, optionally silent 8-bit
-sound), to make test clips from frames of our own."""
+sound), to make test clips from frames of our own.
+
+    avi.py OUTPUT.avi WIDTH HEIGHT FRAMES BBGGRR   (solid frames of one colour, 10 a second)
+"""
 import struct
+import sys
 
 
 def _chunk(tag, data):
@@ -58,3 +62,7 @@ def write_avi(path, width, height, frames, fps=10):
     with open(path, "wb") as f:
         f.write(avi_bytes(width, height, frames, fps))
 
+
+if __name__ == "__main__":
+    output, width, height, count, colour = sys.argv[1:]
+    write_avi(output, int(width), int(height), [tuple(bytes.fromhex(colour))] * int(count))

@@ -69,41 +69,6 @@ TEST(Movie, HostFunctionsCarryTheirWorkToTheWindowThread) {
 
 namespace {
 
-// An uncompressed AVI of `frames` solid blue 32x32 frames at 10 a second.
-std::vector<BYTE> BlueClip(DWORD frames) {
-  const DWORD side = 32, frameSize = side * side * 3;
-  std::vector<BYTE> out;
-  auto u32 = [&](DWORD v) { for (int i = 0; i < 4; ++i) out.push_back(BYTE(v >> (8 * i))); };
-  auto u16 = [&](WORD v) { for (int i = 0; i < 2; ++i) out.push_back(BYTE(v >> (8 * i))); };
-  auto tag = [&](const char *t) { for (int i = 0; i < 4; ++i) out.push_back(BYTE(t[i])); };
-  auto patch = [&](size_t at) { DWORD n = DWORD(out.size() - at - 4); memcpy(&out[at], &n, 4); };
-  tag("RIFF"); size_t riff = out.size(); u32(0); tag("AVI ");
-  tag("LIST"); size_t hdrl = out.size(); u32(0); tag("hdrl");
-  tag("avih"); u32(56);
-  for (DWORD v : {DWORD(100000), frameSize * 10, DWORD(0), DWORD(0x10), frames, DWORD(0), DWORD(1), frameSize, side, side, DWORD(0), DWORD(0), DWORD(0), DWORD(0)}) u32(v);
-  tag("LIST"); size_t strl = out.size(); u32(0); tag("strl");
-  tag("strh"); u32(56); tag("vids"); tag("DIB ");
-  for (DWORD v : {DWORD(0), DWORD(0), DWORD(0), DWORD(1), DWORD(10), DWORD(0), frames, frameSize, DWORD(0xFFFFFFFF), DWORD(0)}) u32(v);
-  u16(0); u16(0); u16(WORD(side)); u16(WORD(side));
-  tag("strf"); u32(40);
-  for (DWORD v : {DWORD(40), side, side}) u32(v);
-  u16(1); u16(24);
-  for (DWORD v : {DWORD(0), frameSize, DWORD(0), DWORD(0), DWORD(0), DWORD(0)}) u32(v);
-  patch(strl); patch(hdrl);
-  tag("LIST"); size_t movi = out.size(); u32(0); tag("movi");
-  std::vector<DWORD> offsets;
-  for (DWORD f = 0; f < frames; ++f) {
-    offsets.push_back(DWORD(out.size() - movi - 4));
-    tag("00db"); u32(frameSize);
-    for (DWORD p = 0; p < side * side; ++p) { out.push_back(255); out.push_back(0); out.push_back(0); }
-  }
-  patch(movi);
-  tag("idx1"); u32(16 * frames);
-  for (DWORD offset : offsets) { tag("00db"); u32(0x10); u32(offset); u32(frameSize); }
-  patch(riff);
-  return out;
-}
-
 // The bytes in use in all of the process's heaps.
 SIZE_T HeapInUse() {
   HANDLE heaps[256];
@@ -144,27 +109,19 @@ TEST(Movie, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
   fake::Install();
   InitMoviePlayer(main.window, nullptr, main.window, 128, 129, 130);
   struct ShutDown {
-    std::string file;
-    ~ShutDown() {
-      ShutdownMoviePlayer();
-      if (!file.empty()) DeleteFileA(file.c_str());
-    }
+    ~ShutDown() { ShutdownMoviePlayer(); }
   } shutDown;
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  std::string file = std::string(folder) + "kirelo-movie-" + std::to_string(GetCurrentProcessId()) + ".avi";
-  shutDown.file = file;
-  std::vector<BYTE> clip = BlueClip(3);
-  HANDLE f = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  WriteFile(f, clip.data(), DWORD(clip.size()), &written, nullptr);
-  CloseHandle(f);
+  // Three solid blue frames, made beside this program by the build.
+  char file[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, file, MAX_PATH);
+  ASSERT_TRUE(length > 0 && length < MAX_PATH);
+  strcpy(strrchr(file, '\\') + 1, "blue.avi");
+  ASSERT_NE(GetFileAttributesA(file), INVALID_FILE_ATTRIBUTES) << file;
 
   // The first movie loads the media libraries and makes what is kept.
-  ASSERT_TRUE(PlayToTheEnd(file.c_str(), main));
+  ASSERT_TRUE(PlayToTheEnd(file, main));
   SIZE_T before = HeapInUse();
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(PlayToTheEnd(file.c_str(), main)) << i;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(PlayToTheEnd(file, main)) << i;
   SIZE_T after = HeapInUse();
   EXPECT_LT(after, before + 10 * 2048) << "from " << before << " to " << after << " bytes";
   EXPECT_EQ(MovieLoaded, 0);
