@@ -51,7 +51,6 @@ void OnReturnToTitle(HWND window, LPARAM lParam) {
   if (lParam == 0 &&
       MessageBoxCp932(window, "タイトルへ戻りますか？", "確認", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return;
-  if (!ScriptRunning) return;
   RestartScript(-1);
 }
 

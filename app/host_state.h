@@ -7,6 +7,10 @@
 extern HINSTANCE Instance;
 extern char StartScriptName[16];
 extern volatile LONG ScriptRunning;
+// Takes the running script for one operation that stops it (a save, a restart), in one
+// step: of two that find it running at once, only one has it. False when it was not
+// running.
+inline bool ClaimScript() { return InterlockedCompareExchange(&ScriptRunning, 0, 1) == 1; }
 extern UINT WheelMessage;
 extern HWND MainWindow;
 

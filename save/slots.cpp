@@ -66,9 +66,10 @@ std::string EnginePath(const wchar_t *path) {
   return narrow;
 }
 
-// SaveLock for a save that found the script running. Another save that holds it has
-// the script stopped, and this one would be ignored when its turn came: it is ignored
-// at once, rather than wait for the other's labels.
+// SaveLock for a save that found the script running. Another save that holds it with
+// the script stopped (the engine suspended) would leave this one ignored when its turn
+// came: it is ignored at once. One that holds it while it makes the labels new has
+// the script running again, and this one waits for it.
 bool TakeSaveLock() {
   while (InterlockedExchange(&SaveLock, 1) == 1) {
     if (!ScriptRunning) return false;
@@ -79,8 +80,8 @@ bool TakeSaveLock() {
 
 }  // namespace
 
-void RestartScript(int pendingSlot) {
-  ScriptRunning = 0;
+bool RestartScript(int pendingSlot) {
+  if (!ClaimScript()) return false;
   WriteSystemData();
   EngineApi.ARU_StopScript();
   RegisterArchives();
@@ -88,6 +89,7 @@ void RestartScript(int pendingSlot) {
   PendingSlot = pendingSlot;
   EngineApi.ARU_StartScript(StartScriptName);
   ScriptRunning = 1;
+  return true;
 }
 
 void RequestSlotLoad(int number, int byPosition) {
@@ -110,32 +112,34 @@ void RequestSlotLoad(int number, int byPosition) {
 
 SaveResult SaveSlot(int fileNumber, int fromMenu) {
   if (!ScriptRunning) return SaveIgnored;
+  // Loaded now, while the engine runs: a thread the suspension froze inside the loader
+  // would hold the loader's lock, and the load would wait for it for good.
+  PrepareSeedClock();
   if (SaveQueued) SaveQueued();
   if (!TakeSaveLock()) return SaveIgnored;
-  if (!ScriptRunning) {  // a save that held the lock before us is not over yet
-    ReleaseSpinLock(&SaveLock);
-    return SaveIgnored;
-  }
   if (!ScriptStarted || !IsSlotNumber(fileNumber)) {
     ReleaseSpinLock(&SaveLock);
     EngineApi.ARU_Resume();
-    ScriptRunning = 1;
     return SaveFailed;
   }
-  ScriptRunning = 0;
+  if (!ClaimScript()) {  // a restart has it, or a save that held the lock before us
+    ReleaseSpinLock(&SaveLock);
+    return SaveIgnored;
+  }
   EngineApi.ARU_Suspend();
   bool written = WriteSlotFile(fileNumber, fromMenu);
   if (written) WriteSlotPicture(fileNumber, fromMenu);
   EngineApi.ARU_Resume();
-  // The labels come from the files alone, so the engine runs again meanwhile. The save
-  // is not over before they are new: SaveLock stays taken and ScriptRunning 0, and a
-  // script's save returns only then, so its next question finds the new label.
+  // The engine runs again, and a save it asks for now is carried out: it waits for
+  // SaveLock, which stays taken while the labels are made new from the files. So a
+  // script's save returns only once they are, and its next question finds the new
+  // label.
+  ScriptRunning = 1;
   AcquireSpinLock(&SlotTableLock);
   ForgetSlotFile(fileNumber);
   RefreshAllSlotLabels();
   ReleaseSpinLock(&SlotTableLock);
   ReleaseSpinLock(&SaveLock);
-  ScriptRunning = 1;
   return written ? SaveWritten : SaveFailed;
 }
 

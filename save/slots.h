@@ -21,7 +21,8 @@ extern volatile LONG SaveLock;
 
 // Stops the script, saves the system data, registers the archives again and starts
 // "SYSTEM.ARU" anew; pendingSlot is the slot the new script will load (-1: none).
-void RestartScript(int pendingSlot);
+// False, doing nothing, when the script is not running (a save or a restart has it).
+bool RestartScript(int pendingSlot);
 
 // Restarts the script to load a slot (byPosition: an autosave named by menu position).
 void RequestSlotLoad(int number, int byPosition);

@@ -17,6 +17,7 @@
 #include "save/slot_codec.h"
 #include "save/slot_labels.h"
 #include "save/slots.h"
+#include "save/spin_lock.h"
 #include "save/system_data.h"
 #include "tests/common/coordinate_snapshot.h"
 #include "tests/win/box_answerer.h"
@@ -278,6 +279,19 @@ TEST_F(Slots, ASaveReplacesAFileBeingRead) {
   EXPECT_FALSE(folder.Exists("KIRE0003.SAV.tmp"));
 }
 
+// A block longer than the size the engine reports: the slot file holds the reported
+// bytes, never the stale ones past them.
+TEST_F(Slots, OnlyTheReportedBytesAreSaved) {
+  Bytes packed = Packed({6, 2, 9});
+  fake::variablesBlock = packed;
+  fake::variablesBlock.insert(fake::variablesBlock.end(), 40, 0xEE);
+  fake::reportedSize = DWORD(packed.size());
+  EXPECT_EQ(Call(HostSaveSlot, 5), "int 0");
+  Bytes file = folder.Read("KIRE0005.SAV");
+  EXPECT_EQ(file.size(), 16 + packed.size());
+  EXPECT_EQ(Decode(file).body, packed);
+}
+
 TEST_F(Slots, MenuSaveThatWritesNothingTellsThePlayerAfterTheEngineRuns) {
   folder.Write("KIRE0003.SAV", {9, 9});
   fake::variablesNull = true;
@@ -340,6 +354,42 @@ TEST_F(Slots, ThumbnailPaths) {
       {9, "none"},  {3, "none"},  {1001, "none"}, {-1, "none"},
   };
   for (const auto &c : cases) EXPECT_EQ(Call(HostThumbnailPath, c.slot), c.result) << c.slot;
+}
+
+// The first and the last slot of both ranges, through host functions 12 and 11: manual
+// slots 0 and 49, autosave positions 0 (the oldest, file 1019 here) and 19 (the newest,
+// file 1000); the numbers just outside give nothing.
+TEST_F(Slots, FirstAndLastSlotOfBothRangesThroughTheHostFunctions) {
+  Store(0, 1, 1, FileTimeOf(2021, 1, 1, 0, 0));
+  Store(49, 2, 2, FileTimeOf(2021, 1, 2, 0, 0));
+  for (int k = 0; k < 20; ++k) Store(1000 + k, 3, k, FileTimeOf(2021, 3, 1, 20 - k, 0));
+  for (int n : {0, 49, 1000, 1019}) folder.Write(SlotName(n, "BMP").c_str(), {1});
+  Rebuild();
+  std::string path;
+  Cp932FromWide(folder.Path().c_str(), path);
+  const struct {
+    int slot;
+    std::string label, picture;
+  } cases[] = {
+      {0, "str  1月 1週  2021/01/01 09:00", "str " + path + "KIRE0000.BMP"},
+      {49, "str  2月 2週  2021/01/02 09:00", "str " + path + "KIRE0049.BMP"},
+      {1000, "str  3月19週  2021/03/01 10:00", "str " + path + "KIRE1019.BMP"},
+      {1019, "str  3月 0週  2021/03/02 05:00", "str " + path + "KIRE1000.BMP"},
+      {50, "none", "none"},
+      {1020, "none", "none"},
+      {-1, "none", "none"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(Call(HostGetSlotLabel, c.slot), c.label) << c.slot;
+    EXPECT_EQ(Call(HostThumbnailPath, c.slot), c.picture) << c.slot;
+  }
+  // A manual slot's picture without its save is no slot's picture.
+  for (int n : {0, 49}) folder.Remove(SlotName(n).c_str());
+  Rebuild();
+  for (int n : {0, 49}) {
+    EXPECT_EQ(Call(HostGetSlotLabel, n), "none") << n;
+    EXPECT_EQ(Call(HostThumbnailPath, n), "none") << n;
+  }
 }
 
 TEST(SlotsOutsideTheCodePage, ThumbnailPathTheEngineCanOpen) {
@@ -691,6 +741,80 @@ TEST_F(Slots, ASaveQueuedBehindAnotherIsIgnored) {
   EXPECT_EQ(ScriptRunning, 1);
   EXPECT_EQ(SaveLock, 0);
   for (HANDLE h : {secondQueued, firstSuspended, secondDone}) CloseHandle(h);
+}
+
+// A script's save made the instant a menu save has resumed the engine, while the
+// labels are still being made new, waits for that save and is carried out.
+namespace {
+DWORD menuThread;
+HANDLE scriptQueued;
+void NoteScriptQueued() {
+  if (GetCurrentThreadId() != menuThread) SetEvent(scriptQueued);
+}
+}  // namespace
+
+TEST_F(Slots, AScriptsSaveRightAfterAMenuSaveIsCarriedOut) {
+  fake::variablesBlock = Packed({4, 1});
+  fake::snapshot = CoordinateSnapshot();
+  menuThread = GetCurrentThreadId();
+  scriptQueued = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE tableHeld = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread table, script;
+  std::string result = "not run";
+  fake::onResume = [&] {
+    // The menu save's labels wait until the script's save has asked.
+    table = std::thread([&] {
+      AcquireSpinLock(&SlotTableLock);
+      SetEvent(tableHeld);
+      WaitForSingleObject(scriptQueued, 5000);
+      ReleaseSpinLock(&SlotTableLock);
+    });
+    WaitForSingleObject(tableHeld, 5000);
+    script = std::thread([&] {
+      // As soon as the engine runs again.
+      for (DWORD start = GetTickCount(); !ScriptRunning && GetTickCount() - start < 5000;) Sleep(1);
+      result = Call(HostSaveSlot, 8);
+      SetEvent(scriptQueued);
+    });
+  };
+  SaveQueued = NoteScriptQueued;
+  HandleCommand(main.window, 40203, 0);
+  script.join();
+  table.join();
+  SaveQueued = nullptr;
+  for (HANDLE h : {scriptQueued, tableHeld}) CloseHandle(h);
+  EXPECT_EQ(result, "int 0");
+  EXPECT_EQ(fake::calls, (std::vector<std::string>{"ARU_Suspend", "ARU_GetExternalVariables 4352 5120 1",
+                                                   "ARU_GetScreenSnapshot 1", "ARU_Resume", "ARU_Suspend",
+                                                   "ARU_GetExternalVariables 4352 5120 0", "ARU_GetScreenSnapshot 0",
+                                                   "ARU_Resume"}));
+  for (const char *name : {"KIRE0003.SAV", "KIRE0008.SAV"}) EXPECT_EQ(Decode(folder.Read(name)).body, Packed({4, 1})) << name;
+  EXPECT_EQ(Call(HostGetSlotLabel, 8).rfind("str  4月 1週  ", 0), 0u);
+  EXPECT_EQ(ScriptRunning, 1);
+  EXPECT_EQ(SaveLock, 0);
+  EXPECT_EQ(SlotTableLock, 0);
+}
+
+// winmm.dll, which the keystream's clock comes from, is loaded before the engine is
+// suspended, not by the save inside the suspension: a thread the suspension froze in
+// the loader would hold its lock. (A process of its own, where nothing loaded it yet.)
+namespace {
+int SaveInAFreshProcess() {
+  TestSaveFolder folder{"winmm"};
+  fake::MainWindowStandIn main;
+  fake::Install();
+  ScriptRunning = ScriptStarted = 1;
+  fake::variablesBlock = Packed({4, 1});
+  bool loadedBefore = GetModuleHandleW(L"winmm.dll") != nullptr, loadedAtSuspend = false;
+  fake::onSuspend = [&] { loadedAtSuspend = GetModuleHandleW(L"winmm.dll") != nullptr; };
+  std::string result = Call(HostSaveSlot, 3);
+  fprintf(stderr, "before %d, at the suspension %d, save %s\n", loadedBefore, loadedAtSuspend, result.c_str());
+  return !loadedBefore && loadedAtSuspend && result == "int 0" ? 0 : 1;
+}
+}  // namespace
+
+TEST(SlotsInAFreshProcessDeathTest, TheClocksLibraryIsLoadedBeforeTheSuspension) {
+  ASSERT_EXIT(exit(SaveInAFreshProcess()), ::testing::ExitedWithCode(0), "before 0, at the suspension 1, save int 0");
 }
 
 // Host functions 11 and 12 name autosaves by position, oldest first, whatever their
