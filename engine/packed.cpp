@@ -35,6 +35,23 @@ bool PackedStringText(const unsigned char *block, size_t size, char *out, size_t
   return true;
 }
 
+size_t WholeEntries(const unsigned char *block, size_t size, size_t limit) {
+  size_t count = 0, at = 0;
+  while (count < limit && at < size) {
+    size_t entry;
+    if (block[at] == ValueTagInt)
+      entry = 5;
+    else if (block[at] == ValueTagString && size - at >= 3)
+      entry = 3 + (size_t(block[at + 1]) | size_t(block[at + 2]) << 8);
+    else
+      break;
+    if (entry > size - at) break;
+    at += entry;
+    ++count;
+  }
+  return count;
+}
+
 void EncodePackedString(const char *text, uint16_t n, unsigned char *out) {
   out[0] = ValueTagString;
   out[1] = (unsigned char)(n & 0xFF);

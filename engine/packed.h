@@ -16,5 +16,10 @@ bool ValueBlockText(const unsigned char *block, size_t size, char *out, size_t o
 // start with a string entry.
 bool PackedStringText(const unsigned char *block, size_t size, char *out, size_t outSize);
 
+// How many whole entries (tag 1 and 5 bytes, or tag 2, a 16-bit length and as many
+// characters) stand back to back from the start of the size bytes, counting at most
+// limit. An entry of another tag, or one the size cuts, ends the count.
+size_t WholeEntries(const unsigned char *block, size_t size, size_t limit);
+
 // Fills a packed string entry for text of n bytes into out (3 + n bytes).
 void EncodePackedString(const char *text, uint16_t n, unsigned char *out);

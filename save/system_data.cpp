@@ -32,7 +32,7 @@ void WriteWhole(const char *name, const std::vector<uint8_t> &file) { ReplaceSav
 // 2 when the system file went to the engine, else 3.
 int LoadSystemFile() {
   DWORD size = 0;
-  HLOCAL block = ReadSaveFile(SystemFileName, SystemFileMinSize, size);
+  HLOCAL block = ReadSaveFile(SystemFileName, SystemFileFloor, size);
   if (!block) return 3;
   SystemFileCheck check = DecodeSystemFile(static_cast<uint8_t *>(LocalLock(block)), size);
   LocalUnlock(block);
@@ -45,7 +45,7 @@ int LoadSystemFile() {
 
 bool LoadSubFile() {
   DWORD size = 0;
-  HLOCAL block = ReadSaveFile(SubFileName, SubFileMinSize, size);
+  HLOCAL block = ReadSaveFile(SubFileName, SubFileFloor, size);
   if (!block) return false;
   bool usable = DecodeSubFile(static_cast<uint8_t *>(LocalLock(block)), size);
   LocalUnlock(block);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/packed.h"
 #include "save/scramble.h"
 
 uint32_t SystemTrailer(uint32_t crcOfScrambled, uint32_t loadedTrailer, uint32_t loadedCrc) {
@@ -32,17 +33,17 @@ std::vector<uint8_t> EncodeSubFile(const uint8_t *packed, size_t n, uint32_t clo
 
 SystemFileCheck DecodeSystemFile(uint8_t *file, size_t size) {
   SystemFileCheck check = {false, false, 0, 0};
-  if (size < SystemFileMinSize || size > DataFileMaxSize) return check;
-  check.sizeOk = true;
-  check.trailer = ReadLe32(file + size - 4);
-  check.crc = Crc32(uint32_t(size - 8), file + 4);
+  if (size < SystemFileFloor || size > DataFileMaxSize) return check;
+  uint32_t trailer = ReadLe32(file + size - 4), crc = Crc32(uint32_t(size - 8), file + 4);
   UnscrambleBuffer(file, int32_t(size - 4));
-  check.usable = file[0] == 1;
+  if (size < SystemFileMinSize && WholeEntries(file, size - 8, SystemEntryCount) < SystemEntryCount) return check;
+  check = {true, file[0] == 1, trailer, crc};
   return check;
 }
 
 bool DecodeSubFile(uint8_t *file, size_t size) {
-  if (size < SubFileMinSize || size > DataFileMaxSize) return false;
+  if (size < SubFileFloor || size > DataFileMaxSize) return false;
   UnscrambleBuffer(file, int32_t(size));
+  if (size < SubFileMinSize && WholeEntries(file, size - 4, SubEntryCount) < SubEntryCount) return false;
   return file[0] == 1;
 }

@@ -67,3 +67,21 @@ TEST(Cp932, CutsAtCharacterBoundaries) {
   const char lone[] = {'a', char(0x95), 0};  // a lead byte with nothing after it
   EXPECT_EQ(Cp932CopyTruncated(out, sizeof out, lone), 2u);
 }
+
+TEST(PackedEntries, WholeEntriesCountsWhatStandsBackToBack) {
+  const struct {
+    std::vector<uint8_t> block;
+    size_t limit, expected;
+  } cases[] = {
+      {{}, 5, 0},
+      {{1, 0, 0, 0, 0, 2, 0, 0, 2, 2, 0, 'a', 'b'}, 5, 3},
+      {{1, 0, 0, 0, 0, 2, 0, 0, 2, 2, 0, 'a', 'b'}, 2, 2},   // the limit
+      {{1, 0, 0, 0}, 5, 0},                                  // an integer cut short
+      {{2, 3, 0, 'a', 'b'}, 5, 0},                           // a string cut short
+      {{2, 0}, 5, 0},                                        // no whole length
+      {{1, 9, 9, 9, 9, 3, 0, 0, 0, 0}, 5, 1},                // tag 3 ends the count
+      {{2, 0xFF, 0xFF}, 5, 0},                               // a length beyond the block
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(WholeEntries(c.block.data(), c.block.size(), c.limit), c.expected) << (&c - cases);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 #include <vector>
@@ -134,6 +135,70 @@ TEST(SystemFiles, RefusedFiles) {
   EXPECT_EQ(std::vector<uint8_t>(subFile.begin(), subFile.begin() + sub.size()), sub);
 }
 
+namespace {
+
+// count entries: integers, with an empty string at each place of empty and a
+// one-character string at each place of single.
+std::vector<uint8_t> EntriesWithShortStrings(int count, const std::vector<int> &empty,
+                                             const std::vector<int> &single = {}) {
+  std::vector<uint8_t> packed;
+  for (int i = 0; i < count; ++i) {
+    if (std::count(empty.begin(), empty.end(), i))
+      packed.insert(packed.end(), {2, 0, 0});
+    else if (std::count(single.begin(), single.end(), i))
+      packed.insert(packed.end(), {2, 1, 0, 'k'});
+    else
+      packed.insert(packed.end(), {1, uint8_t(i), 0, 0, 0});
+  }
+  return packed;
+}
+
+std::vector<int> Range(int first, int last) {
+  std::vector<int> places;
+  for (int i = first; i <= last; ++i) places.push_back(i);
+  return places;
+}
+
+}  // namespace
+
+// Data the host writes is taken back, however short its strings make it; a file cut
+// inside its entries, or holding fewer than the range's, is not.
+TEST(SystemFiles, ShortFilesAreTakenWhenTheyHoldEveryEntry) {
+  const std::vector<uint8_t> system[] = {
+      EntriesWithShortStrings(256, {3, 4, 5, 6, 7}),         // five empty strings: 1270 data bytes
+      EntriesWithShortStrings(256, {}, {1, 2, 3, 4, 9, 100, 200, 254, 255}),  // nine one-character strings
+      EntriesWithShortStrings(256, Range(1, 255)),             // every variable but 0 empty
+  };
+  for (const std::vector<uint8_t> &packed : system) {
+    ASSERT_LT(packed.size() + 8, 1280u);
+    std::vector<uint8_t> file = EncodeSystemFile(packed.data(), packed.size(), 77, 0, 0);
+    uint32_t crc = Crc32(uint32_t(packed.size()), file.data() + 4);
+    SystemFileCheck check = DecodeSystemFile(file.data(), file.size());
+    EXPECT_TRUE(check.sizeOk && check.usable) << packed.size();
+    EXPECT_EQ(check.trailer, crc);
+    EXPECT_EQ(check.crc, crc);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + long(packed.size())), packed);
+  }
+  // The last entry missing, or cut: too short, as before.
+  std::vector<uint8_t> packed = EntriesWithShortStrings(256, {3, 4, 5, 6, 7});
+  for (long cut : {5, 1, 4}) {
+    std::vector<uint8_t> shorter(packed.begin(), packed.end() - cut);
+    std::vector<uint8_t> file = EncodeSystemFile(shorter.data(), shorter.size(), 77, 0, 0);
+    SystemFileCheck check = DecodeSystemFile(file.data(), file.size());
+    EXPECT_FALSE(check.sizeOk || check.usable) << cut;
+    EXPECT_EQ(check.trailer, 0u);
+    EXPECT_EQ(check.crc, 0u);
+  }
+
+  std::vector<uint8_t> sub = EntriesWithShortStrings(4096, {1, 2000, 4095});  // 20474 data bytes
+  std::vector<uint8_t> subFile = EncodeSubFile(sub.data(), sub.size(), 5);
+  ASSERT_LT(subFile.size(), 20480u);
+  EXPECT_TRUE(DecodeSubFile(subFile.data(), subFile.size()));
+  EXPECT_EQ(std::vector<uint8_t>(subFile.begin(), subFile.begin() + long(sub.size())), sub);
+  std::vector<uint8_t> cut = EncodeSubFile(sub.data(), sub.size() - 1, 5);
+  EXPECT_FALSE(DecodeSubFile(cut.data(), cut.size()));
+}
+
 TEST(SystemFiles, DamagedInputNeverReadsPastItsBuffer) {
   std::mt19937 random(3);
   for (int round = 0; round < 300; ++round) {
@@ -142,7 +207,12 @@ TEST(SystemFiles, DamagedInputNeverReadsPastItsBuffer) {
     for (auto &b : bytes) b = uint8_t(random());
     std::vector<uint8_t> copy = bytes;
     SystemFileCheck check = DecodeSystemFile(bytes.data(), bytes.size());
-    EXPECT_EQ(check.sizeOk, size >= 1280);
+    if (size >= 1280) {
+      EXPECT_TRUE(check.sizeOk);
+    }
+    if (size < 8 + 256 * 3) {  // too short for 256 entries of any kind
+      EXPECT_FALSE(check.sizeOk);
+    }
     if (check.usable) {
       EXPECT_EQ(bytes[0], 1);
     }

@@ -164,6 +164,44 @@ TEST_F(SystemData, ReportedSizeBeyondTheBlockIsNotRead) {
   EXPECT_EQ(folder.Read("KIRESYS.SAV").size(), 15u + 8);
 }
 
+// A block longer than the size the engine reports: the files hold the reported bytes,
+// never the stale ones past them.
+TEST_F(SystemData, OnlyTheReportedBytesAreWritten) {
+  std::vector<uint8_t> sys = IntegerEntries(256, 7), sub = IntegerEntries(4096, 300);
+  fake::variablesBlock = sys;
+  fake::variablesBlock.insert(fake::variablesBlock.end(), 50, 0xEE);
+  fake::subBlock = sub;
+  fake::subBlock.insert(fake::subBlock.end(), 50, 0xEE);
+  fake::reportedSize = DWORD(sys.size());  // both blocks: the system one's size
+  WriteSystemData();
+  EXPECT_EQ(Unscrambled(folder.Read("KIRESYS.SAV"), 4), sys);
+  EXPECT_EQ(Unscrambled(folder.Read("KIRESUB.SAV"), 0), std::vector<uint8_t>(sub.begin(), sub.begin() + 1280));
+}
+
+// Variables holding empty and one-character strings make the blocks shorter than
+// blocks of integers: what the host wrote, the next start reads back byte for byte.
+TEST_F(SystemData, ShortStringsAreReadBackByteForByte) {
+  std::vector<uint8_t> sys = IntegerEntries(250, 1), sub;
+  for (int i = 0; i < 5; ++i) sys.insert(sys.end(), {2, 0, 0});
+  sys.insert(sys.end(), {2, 1, 0, 'z'});
+  for (int i = 0; i < 4096; ++i) {  // three empty strings among integers
+    std::vector<uint8_t> entry = i % 1000 == 999 ? std::vector<uint8_t>{2, 0, 0} : IntegerEntries(1, i);
+    sub.insert(sub.end(), entry.begin(), entry.end());
+  }
+  fake::variablesBlock = sys;
+  fake::subBlock = sub;
+  WriteSystemData();
+  ASSERT_LT(folder.Read("KIRESYS.SAV").size(), 1280u);
+  ASSERT_LT(folder.Read("KIRESUB.SAV").size(), 20480u);
+  fake::Install();
+  EXPECT_EQ(Load(), 0);
+  ASSERT_EQ(fake::setBlocks.size(), 2u);
+  EXPECT_EQ(std::vector<uint8_t>(fake::setBlocks[0].begin(), fake::setBlocks[0].begin() + long(sys.size())), sys);
+  EXPECT_EQ(std::vector<uint8_t>(fake::setBlocks[1].begin(), fake::setBlocks[1].begin() + long(sub.size())), sub);
+  EXPECT_EQ(LoadedSystemTrailer, LoadedSystemCrc);
+  EXPECT_NE(LoadedSystemCrc, 0u);
+}
+
 TEST_F(SystemData, FailedWriteLeavesThePreviousFiles) {
   fake::variablesBlock = IntegerEntries(256, 1);
   WriteSystemData();
