@@ -89,12 +89,19 @@ add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest E
 file(GLOB win_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
 add_executable(win_tests ${win_test_sources} res/kirelo.rc)
 target_link_libraries(win_tests PRIVATE kirelo_host gtest_main)
-# Three solid blue frames beside win_tests, for its movie tests.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/blue.avi
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/avi.py ${CMAKE_BINARY_DIR}/bin/blue.avi 32 32 3 ff0000
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/avi.py)
-add_custom_target(blue_clip DEPENDS ${CMAKE_BINARY_DIR}/bin/blue.avi)
-add_dependencies(win_tests blue_clip)
+# Clips beside win_tests, for its movie tests: three solid blue frames, thirty seconds
+# of them, and a fifth of a second of sound alone.
+set(win_test_clips)
+foreach(clip "blue.avi 32 32 3 ff0000" "long.avi 32 32 300 ff0000" "silence.wav 0.2")
+  separate_arguments(clip)
+  list(GET clip 0 name)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/${name}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/avi.py ${CMAKE_BINARY_DIR}/bin/${clip}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/avi.py)
+  list(APPEND win_test_clips ${CMAKE_BINARY_DIR}/bin/${name})
+endforeach()
+add_custom_target(win_test_clips DEPENDS ${win_test_clips})
+add_dependencies(win_tests win_test_clips)
 
 # One Wine server and display for the whole run; Wine tests run one at a time, since
 # they share the single-instance mutex and the prefix's documents folder.

@@ -30,6 +30,9 @@ IReferenceClock *MovieClock;
 // renderer leaves about 400 KB of heap behind each time one is destroyed, which a
 // renderer per movie turns into a steady growth.
 IBaseFilter *MovieRenderer;
+// The kept renderer stands in the graph now: added before the file was rendered, and
+// not taken out since.
+bool RendererInGraph;
 
 template <typename Interface>
 void Release(Interface *&reference) {
@@ -58,6 +61,7 @@ void ShutdownMoviePlayer() {
   // The renderer goes with the graph, which is not stopped here: only a stopped graph
   // can give it back.
   Release(MovieRenderer);
+  RendererInGraph = false;
   if (GraphBuilder) ReleaseMovieGraph();
   Release(MovieClock);
   MovieLoaded = MoviePlaying = 0;
@@ -100,8 +104,10 @@ void ReleaseMovieGraph() {
     VideoWindow->put_MessageDrain(0);
   }
   if (MediaEvents) MediaEvents->SetNotifyWindow(0, 0, 0);
-  // A renderer the graph will not give back is not used again.
-  if (MovieRenderer && GraphBuilder && FAILED(GraphBuilder->RemoveFilter(MovieRenderer))) Release(MovieRenderer);
+  // A renderer the graph will not give back is not used again; one that never was in
+  // it, or was taken out already, is kept as it is.
+  if (RendererInGraph && FAILED(GraphBuilder->RemoveFilter(MovieRenderer))) Release(MovieRenderer);
+  RendererInGraph = false;
   Release(MediaControl);
   Release(MediaEvents);
   Release(VideoWindow);
@@ -128,13 +134,13 @@ void AddPlayerRenderer() {
   if (!MovieRenderer && FAILED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                                 reinterpret_cast<void **>(&MovieRenderer))))
     MovieRenderer = nullptr;
-  if (MovieRenderer) GraphBuilder->AddFilter(MovieRenderer, L"Video Renderer");
+  RendererInGraph = MovieRenderer && SUCCEEDED(GraphBuilder->AddFilter(MovieRenderer, L"Video Renderer"));
 }
 
 // A file without a picture leaves the kept renderer unconnected; taken out, it shows no
 // empty window over the game.
 void DropIdleRenderer() {
-  if (!MovieRenderer) return;
+  if (!RendererInGraph) return;
   IEnumPins *pins = nullptr;
   IPin *input = nullptr, *peer = nullptr;
   if (SUCCEEDED(MovieRenderer->EnumPins(&pins)) && pins) {
@@ -143,8 +149,8 @@ void DropIdleRenderer() {
   }
   if (input && SUCCEEDED(input->ConnectedTo(&peer)) && peer) {
     peer->Release();
-  } else {
-    GraphBuilder->RemoveFilter(MovieRenderer);
+  } else if (SUCCEEDED(GraphBuilder->RemoveFilter(MovieRenderer))) {
+    RendererInGraph = false;
   }
   if (input) input->Release();
 }
@@ -204,6 +210,8 @@ int PollMovieEvents() {
   }
   return MoviePlaying;
 }
+
+IBaseFilter *KeptMovieRenderer() { return MovieRenderer; }
 
 HLOCAL ARU_CALL HostPlayMovie(HLOCAL argument) {
   const char *request = TakeStringValue(argument);

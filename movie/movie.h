@@ -38,6 +38,11 @@ int CreateMovieGraph();  // 0, or -1 when no graph could be made
 void ReleaseMovieGraph();
 int PollMovieEvents();  // drains the events; MoviePlaying
 
+// The video renderer kept across movies (null before the first picture is shown), for
+// tests to see that it is the same from movie to movie.
+struct IBaseFilter;
+IBaseFilter *KeptMovieRenderer();
+
 // A request too short for its header, or whose name does not fit MovieFile, fails as
 // a file that cannot be played: a movie loaded before is stopped, none starts.
 HLOCAL ARU_CALL HostPlayMovie(HLOCAL argument);     // 128

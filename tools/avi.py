@@ -1,7 +1,8 @@
 """A small writer of uncompressed AVI clips (24-bit BGR frames, optionally silent 8-bit
-sound), to make test clips from frames of our own.
+sound), to make test clips from frames of our own, and of silent WAVE files.
 
     avi.py OUTPUT.avi WIDTH HEIGHT FRAMES BBGGRR   (solid frames of one colour, 10 a second)
+    avi.py OUTPUT.wav SECONDS                      (silence: 8 kHz, 8 bits, one channel)
 """
 import struct
 import sys
@@ -58,11 +59,23 @@ def avi_bytes(width, height, frames, fps=10, with_sound=False):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def silent_wave(seconds):
+    """A WAVE file of silence: 8 kHz, 8 bits, one channel."""
+    samples = b"\x80" * int(8000 * seconds)
+    fmt = struct.pack("<HHIIHH", 1, 1, 8000, 8000, 1, 8)
+    body = b"WAVE" + _chunk(b"fmt ", fmt) + _chunk(b"data", samples)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 def write_avi(path, width, height, frames, fps=10):
     with open(path, "wb") as f:
         f.write(avi_bytes(width, height, frames, fps))
 
 
 if __name__ == "__main__":
-    output, width, height, count, colour = sys.argv[1:]
-    write_avi(output, int(width), int(height), [tuple(bytes.fromhex(colour))] * int(count))
+    if sys.argv[1].endswith(".wav"):
+        with open(sys.argv[1], "wb") as f:
+            f.write(silent_wave(float(sys.argv[2])))
+    else:
+        output, width, height, count, colour = sys.argv[1:]
+        write_avi(output, int(width), int(height), [tuple(bytes.fromhex(colour))] * int(count))

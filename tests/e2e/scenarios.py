@@ -832,14 +832,6 @@ def movie_ended_early(ctx):
                     what + ": no video window")
 
 
-def silent_wave(seconds):
-    """A WAVE file of silence: 8 kHz, 8 bits, one channel."""
-    samples = b"\x80" * int(8000 * seconds)
-    fmt = struct.pack("<HHIIHH", 1, 1, 8000, 8000, 1, 8)
-    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(samples)) + samples
-    return b"RIFF" + struct.pack("<I", len(body)) + body
-
-
 @scenario
 def movie_without_a_picture_shows_no_window(ctx):
     # Sound only, played to its end and stopped, then a clip with a picture: the first
@@ -848,7 +840,7 @@ def movie_without_a_picture_shows_no_window(ctx):
                   "wait host 130 none is int 0 10000\ncall 129 none\n"
                   'call 128 str "0000,0000,0000,0000,clip.avi"\ncall 130 none expect int 1\nchildren\n'
                   "wait pixel 320 240 FF0000\nquit\n",
-                  files={"sound.wav": silent_wave(0.5), "clip.avi": TWO_SECONDS_RED})
+                  files={"sound.wav": avi.silent_wave(0.5), "clip.avi": TWO_SECONDS_RED})
     check_clean(run)
     check_equal(status_words(run)[:3], ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1",
                                         "call ARU_ChangeDisplayStatus 0x2"], "display-status words")

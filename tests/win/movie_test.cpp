@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <dshow.h>
 
 #include <cstring>
 #include <string>
@@ -84,45 +85,124 @@ SIZE_T HeapInUse() {
   return used;
 }
 
-// Plays the clip to its end and stops it; false when it did not start or end.
-bool PlayToTheEnd(const char *file, fake::MainWindowStandIn &main) {
-  if (StartMovie(file, main.window) != 0) return false;
-  for (DWORD start = GetTickCount(); PollMovieEvents() == 1;) {
-    if (GetTickCount() - start > 20000) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+// A clip the build made beside this program.
+std::string BesideThisProgram(const char *name) {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::string();
+  strcpy(strrchr(path, '\\') + 1, name);
+  return path;
+}
+
+// The player over the fake main window, its commands carried out as the program's
+// window carries them out; shut down at the end.
+class MoviePlayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::Install();
+    fake::onCommand = [this](const fake::Command &c) { return OnMovieCommand(main.window, c.wParam); };
+    InitMoviePlayer(main.window, nullptr, main.window, 128, 129, 130);
+    for (const char *clip : {"blue.avi", "long.avi", "silence.wav"})
+      ASSERT_NE(GetFileAttributesA(BesideThisProgram(clip).c_str()), INVALID_FILE_ATTRIBUTES) << clip;
+  }
+  void TearDown() override {
+    ShutdownMoviePlayer();
+    fake::onCommand = nullptr;
+  }
+
+  // Host function 128 with a request for the whole client area.
+  void Play(const std::string &file) {
+    HostPlayMovie(MakeStringValue(("0000,0000,0000,0000," + file).c_str()));
+  }
+  // Host function 130 until it answers 0, as a script polls; false after 20 s.
+  bool PollToTheEnd() {
+    for (DWORD start = GetTickCount(); TakeIntValue(HostMoviePlaying(nullptr)) == 1;) {
+      if (GetTickCount() - start > 20000) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      main.Drain();
+    }
+    return true;
+  }
+  void Stop() {
+    HostStopMovie(nullptr);
     main.Drain();
   }
-  StopMovie();
-  main.Drain();
-  return true;
+
+  fake::MainWindowStandIn main;
+};
+
+// The kept renderer after a movie: stopped and in no graph, ready for the next one.
+void ExpectRendererPutAway(IBaseFilter *renderer, const std::string &what) {
+  ASSERT_NE(renderer, nullptr) << what;
+  FILTER_STATE state = State_Running;
+  EXPECT_EQ(renderer->GetState(0, &state), S_OK) << what;
+  EXPECT_EQ(state, State_Stopped) << what;
+  FILTER_INFO info = {};
+  ASSERT_EQ(renderer->QueryFilterInfo(&info), S_OK) << what;
+  EXPECT_EQ(info.pGraph, nullptr) << what << ": still in a graph";
+  if (info.pGraph) info.pGraph->Release();
 }
 
 }  // namespace
 
-// A movie after movie leaves next to nothing behind in the heaps: the player keeps one
-// renderer for its life and releases every graph. A renderer made and destroyed per
-// movie leaves about 400 KB each under Wine, a graph not released over 12 KB; what Wine
-// 8 itself keeps of a movie (a filter enumerator and its monikers, two critical
-// sections' debug records) is about 500 bytes.
-TEST(Movie, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
-  fake::MainWindowStandIn main;
-  fake::Install();
-  InitMoviePlayer(main.window, nullptr, main.window, 128, 129, 130);
-  struct ShutDown {
-    ~ShutDown() { ShutdownMoviePlayer(); }
-  } shutDown;
-  // Three solid blue frames, made beside this program by the build.
-  char file[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, file, MAX_PATH);
-  ASSERT_TRUE(length > 0 && length < MAX_PATH);
-  strcpy(strrchr(file, '\\') + 1, "blue.avi");
-  ASSERT_NE(GetFileAttributesA(file), INVALID_FILE_ATTRIBUTES) << file;
-
-  // The first movie loads the media libraries and makes what is kept.
-  ASSERT_TRUE(PlayToTheEnd(file, main));
+// Movie after movie through the host functions leaves next to nothing behind in the
+// heaps: the player keeps one renderer for its life, whatever comes between two
+// pictures (sound alone, a request naming no file), and releases every graph. A
+// renderer made and destroyed per movie leaves about 400 KB each under Wine, a graph
+// not released over 12 KB; what Wine 8 itself keeps of a movie (a filter enumerator
+// and its monikers, two critical sections' debug records) is about 500 bytes.
+TEST_F(MoviePlayer, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
+  const std::string requests[] = {BesideThisProgram("blue.avi"), BesideThisProgram("silence.wav"), ""};
+  // The first round loads the media libraries and makes what is kept.
+  for (const std::string &file : requests) {
+    Play(file);
+    ASSERT_TRUE(PollToTheEnd()) << file;
+    Stop();
+  }
+  IBaseFilter *renderer = KeptMovieRenderer();
+  ExpectRendererPutAway(renderer, "after the first round");
   SIZE_T before = HeapInUse();
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(PlayToTheEnd(file, main)) << i;
+  const int rounds = 6;
+  for (int i = 0; i < rounds; ++i) {
+    for (const std::string &file : requests) {
+      Play(file);
+      ASSERT_TRUE(PollToTheEnd()) << i << " " << file;
+      Stop();
+      ASSERT_EQ(KeptMovieRenderer(), renderer) << i << " " << file << ": the renderer was not kept";
+      ExpectRendererPutAway(renderer, file);
+    }
+  }
   SIZE_T after = HeapInUse();
-  EXPECT_LT(after, before + 10 * 2048) << "from " << before << " to " << after << " bytes";
+  EXPECT_LT(after, before + rounds * 3 * 2048) << "from " << before << " to " << after << " bytes";
   EXPECT_EQ(MovieLoaded, 0);
+}
+
+// A movie the script skips while it plays is stopped before its graph goes, and the
+// renderer comes out of the graph, stopped, to serve the next movie.
+TEST_F(MoviePlayer, AMovieStoppedWhilePlayingIsStoppedBeforeItsGraphGoes) {
+  Play(BesideThisProgram("blue.avi"));  // the kept renderer is made
+  ASSERT_TRUE(PollToTheEnd());
+  Stop();
+  IBaseFilter *renderer = KeptMovieRenderer();
+  ASSERT_NE(renderer, nullptr);
+  Play(BesideThisProgram("long.avi"));
+  ASSERT_EQ(MovieLoaded, 1);
+  FILTER_STATE state = State_Stopped;
+  for (DWORD start = GetTickCount(); renderer->GetState(0, &state) != S_OK || state != State_Running;) {
+    ASSERT_LT(GetTickCount() - start, 10000u) << "the long clip never ran";
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    main.Drain();
+  }
+  EXPECT_EQ(TakeIntValue(HostMoviePlaying(nullptr)), 1);
+  // The graph outlives the player's release of it here, as it does while threads of
+  // its own still hold it: the renderer must have been taken out all the same.
+  FILTER_INFO playing = {};
+  ASSERT_EQ(renderer->QueryFilterInfo(&playing), S_OK);
+  ASSERT_NE(playing.pGraph, nullptr);
+  Stop();
+  EXPECT_EQ(MovieLoaded, 0);
+  EXPECT_EQ(TakeIntValue(HostMoviePlaying(nullptr)), 0);
+  EXPECT_EQ(KeptMovieRenderer(), renderer);
+  ExpectRendererPutAway(renderer, "after the skip");
+  playing.pGraph->Release();
 }
