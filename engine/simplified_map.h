@@ -1,6 +1,7 @@
-// The forms code page 932 has of simplified Chinese characters it lacks (张 -> 張), so a
-// name typed on a Chinese system reaches the engine in characters, not as '?'. No
-// Windows header: the table and its look-up are tested natively.
+// The forms code page 932 has of simplified Chinese characters it lacks (张 -> 張), and
+// of the middle dot of foreign names (· -> ・), so a name typed on a Chinese system
+// reaches the engine in characters, not as '?'. No Windows header: the table and its
+// look-up are tested natively.
 #pragma once
 #include <cstddef>
 #include <string>

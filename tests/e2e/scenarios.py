@@ -1021,18 +1021,19 @@ def saves_on_a_chinese_system(ctx):
 
 NAMES_ZH_ENGINE = """call 15 int 200 expect int 0
 checkvar 200 str "張"
-checkvar 201 str "偉"
+checkvar 201 str "偉・約翰"
 checkvar 202 str "广?"
 call 15 int 200 expect int 0
 quit
 """
 
-# Typed in simplified Chinese: 张 and 伟 reach the engine in their code page 932 forms,
-# 广 as it is (code page 932 has it), 嬷 has no form at all. The second opening shows
+# Typed in simplified Chinese: 张, 伟 and 约 reach the engine in their code page 932 forms,
+# and so does the middle dot of a foreign name (·, 81 45 as ・); 广 as it is (code page
+# 932 has it), 嬷 has no form at all. The second opening shows
 # the player what the engine got.
 NAMES_ZH_PLAYER = f"""wait window "{DIALOG}"
 type "{DIALOG}" 50101 "张"
-type "{DIALOG}" 50102 "伟"
+type "{DIALOG}" 50102 "伟·约翰"
 type "{DIALOG}" 50103 "广嬷"
 answer "{DIALOG}" 50200
 wait window "{DIALOG}"
@@ -1049,7 +1050,7 @@ def names_on_a_chinese_system(ctx):
     on_chinese_system(run)
     check_clean(run)
     check_equal([t for t in run.texts() if t.startswith("readtext")],
-                ['readtext 50101 "張"', 'readtext 50102 "偉"', 'readtext 50103 "广?"'],
+                ['readtext 50101 "張"', 'readtext 50102 "偉・約翰"', 'readtext 50103 "广?"'],
                 "the next opening shows what the engine got")
 
 

@@ -18,6 +18,7 @@ TEST(NameForms, TypedTextBecomesTheFormsCodePage932Has) {
       {u"说", u"説"},      // 說 is not in code page 932, its Japanese form is
       {u"脏", u"臟"},      // 髒 has no form there at all, the next listed one has
       {u"a张b", u"a張b"},
+      {u"约翰·史密斯", u"約翰・史密斯"},  // the middle dot of a foreign name: 81 45 in code page 932
       {u"嬷", u"嬷"},      // no form: left for the conversion to make '?'
       {u"José", u"José"},  // not a simplified character: the same
       // Outside the BMP: a form when the table has one, else one '?' a character.
