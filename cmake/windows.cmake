@@ -81,6 +81,10 @@ add_custom_target(dist
     ${MINGW_OBJDUMP} ${kirelo_imports_from_engine}
   VERBATIM)
 add_dependencies(dist kirelo)
+# The zip made under two clocks far apart: the same bytes, the commit's time in it.
+add_test(NAME dist_same_at_any_time
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/dist_time_test.py $<TARGET_FILE:kirelo>
+    ${MINGW_OBJDUMP} ${kirelo_imports_from_engine})
 
 # GoogleTest from the sources Debian's googletest package installs.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)

@@ -75,7 +75,8 @@ bool WaitFor(const Script &s, DWORD timeout, Done done) {
 
 // --- values --------------------------------------------------------------------------
 
-// Reads "none" | "int V" | "str S" from words[at...]; returns words used, 0 if malformed.
+// Reads "none" | "int V" | "str S" | "var J" (what variable J holds now) from
+// words[at...]; returns words used, 0 if malformed.
 int ParseValue(const std::vector<std::string> &w, size_t at, StandinVar &v, bool &none) {
   none = false;
   if (at >= w.size()) return 0;
@@ -84,6 +85,7 @@ int ParseValue(const std::vector<std::string> &w, size_t at, StandinVar &v, bool
     return 1;
   }
   if (at + 1 >= w.size()) return 0;
+  if (w[at] == "var") return GetVariable(int(Number(w[at + 1])), v) ? 2 : 0;
   if (w[at] == "int") {
     v.tag = 1;
     v.value = int(Number(w[at + 1]));

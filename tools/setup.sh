@@ -7,7 +7,7 @@ packages=(
   cmake make g++ googletest libgtest-dev python3
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 wine64 gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
-  xvfb xauth x11-utils imagemagick strace
+  xvfb xauth x11-utils imagemagick strace faketime
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-wqy-microhei fonts-wine
   locales tzdata zlib1g-dev clang libclang-rt-14-dev
 )

@@ -2,11 +2,12 @@
 """Long play without a player: the program and the stand-in engine go through ROUNDS
 rounds of a save from the menu, an autosave, a movie started and stopped, the name
 dialog opened and closed, a load from the menu and a return to the title, with full
-screen entered and left every tenth round (in Wine's virtual desktop). Measured from
-outside, since Wine's own handle and GDI counters read 0: the program's resident memory
-(/proc) after round 100 (half-way in a run of 200 rounds or fewer) and at the end, its
-open descriptors then, the save files the program or the Wine server still holds open at
-the end, and afterwards every save file decoded.
+screen entered and left every tenth round (in Wine's virtual desktop). Each round's two
+saves hold its number (variable 4354), and its load must bring that number back.
+Measured from outside, since Wine's own handle and GDI counters read 0: the program's
+resident memory (/proc) after round 100 (half-way in a run of 200 rounds or fewer) and
+at the end, its open descriptors then, the save files the program or the Wine server
+still holds open at the end, and afterwards every save file decoded.
 
 Wine keeps a little of every movie for good (its own filter objects and its GStreamer
 side, a few kilobytes a movie), which no program can give back. With --alone N the
@@ -15,12 +16,16 @@ what their movies cost at that rate.
 
     tools/soak.py BIN_DIR WORK_DIR [--rounds N] [--alone N] [--judge-memory]
 
-Fails when anything is left open or damaged, and with --judge-memory when the memory
-grew by more than 2 MB between the two figures (beyond the movies' cost with --alone).
+Fails when anything is left open or damaged, when a save is missing from the files,
+when the program holds more descriptors at the end than after round 100 (beyond a small
+margin), and with --judge-memory when a movie alone costs more than a fixed ceiling or
+the memory grew by more than 2 MB between the two figures (beyond the movies' cost with
+--alone).
 """
 import argparse
 import os
 import shutil
+import struct
 import sys
 import threading
 import time
@@ -34,6 +39,13 @@ import avi  # noqa: E402
 
 DIALOG = "「Kirelo Nasuhe」名前入力"
 ALLOWED_GROWTH_KB = 2048
+# Descriptors Wine's threads open and close on their own may differ by a few between
+# two readings; one a round left open grows by the number of rounds.
+DESCRIPTOR_MARGIN = 8
+# What Wine 8 keeps of a movie played alone measured 2.6 to 3.1 kB; the host's own
+# share is judged more finely by the movie heap test.
+MOVIE_COST_CEILING_KB = 6.0
+MANUAL_SLOT = 3
 
 # The movie, a fifth of a second long, plays to its end and is then stopped. Two ways of
 # stopping it earlier are left out because Wine, not the program, fails at them: a stop
@@ -53,8 +65,9 @@ setvar 103 int 0
 setvar 4352 int 3
 setvar 4353 int 4
 label play
+setvar 4354 var 100
 send 40203
-call 10 int -1
+call 10 int -1 expect int 0
 call 128 str "0000,0000,0000,0000,clip.avi"
 call 130 none expect int 1
 wait host 130 none is int 0 10000
@@ -75,6 +88,7 @@ post 40103
 wait var 102 int 0 60000
 label loaded
 checkvar 4352 int 3
+checkvar 4354 var 100
 setvar 102 int 0
 addvar 100 1
 ifvar 100 int {first} goto first
@@ -188,10 +202,14 @@ def held_save_files(pids, save_folder):
     return held
 
 
-def check_save_files(save_folder):
-    """Every file of the save folder decodes; returns their names."""
+def check_save_files(save_folder, rounds):
+    """Every file of the save folder decodes, and the saves of the last rounds are there:
+    the manual slot holds the last round, the autosaves the last twenty. Returns the
+    names, the files damaged or left over, and the saves lost."""
     names = sorted(os.listdir(save_folder))
-    problems = [n for n in names if n.endswith(".tmp")]
+    problems = []
+    saved_rounds = {}
+    picture = savefmt.thumbnail_pixels()
     for name in names:
         data = open(os.path.join(save_folder, name), "rb").read()
         if name == "KIRELO.ID":
@@ -203,14 +221,54 @@ def check_save_files(save_folder):
             ok = savefmt.read_sub_file(data)[:1] == b"\x01"
         elif name.endswith(".SAV"):
             _, month, week, body = savefmt.read_slot_file(data)
-            ok = (month, week, body[:1]) == (3, 4, b"\x01")
+            ok = (month, week, body[:1], body[10:11]) == (3, 4, b"\x01", b"\x01")
+            if ok:
+                saved_rounds[name] = struct.unpack("<i", body[11:15])[0]
         elif name.endswith(".BMP"):
-            ok = data[54:] == savefmt.thumbnail_pixels()
+            ok = data[54:] == picture
         else:
             ok = False
         if not ok:
             problems.append(name)
-    return names, problems
+    lost = []
+    last = rounds - 1
+    manual = saved_rounds.get(f"KIRE{MANUAL_SLOT:04d}.SAV")
+    if manual != last:
+        lost.append(f"KIRE{MANUAL_SLOT:04d}.SAV holds round {manual}, not the last round {last}")
+    autosaved = sorted(r for n, r in saved_rounds.items() if n.startswith("KIRE1"))
+    expected = list(range(max(0, rounds - 20), rounds))
+    if autosaved != expected:
+        lost.append(f"the autosaves hold rounds {autosaved}, not {expected}")
+    return names, problems, lost
+
+
+def judge(figures, first, alone, judge_memory):
+    """The report lines and the failures of the figures read during the run: those after
+    round first, at the end of the rounds and after the movies alone."""
+    lines, failures = [], []
+    a, b = figures[f"round {first}"], figures["rounds done"]
+    growth = b["rss"] - a["rss"]
+    lines.append(f"resident memory after round {first}: {a['rss'] / 1024:.1f} MB, at the end: "
+                 f"{b['rss'] / 1024:.1f} MB ({growth / 1024:+.2f} MB)")
+    if alone and "movies alone done" in figures:
+        c = figures["movies alone done"]
+        per_movie = max(0, c["rss"] - b["rss"]) / alone
+        movies = figures["movies"]
+        growth -= per_movie * movies
+        lines.append(f"then {alone} movies alone: {c['rss'] / 1024:.1f} MB ({(c['rss'] - b['rss']) / 1024:+.2f} MB, "
+                     f"{per_movie:.1f} kB a movie)")
+        lines.append(f"growth of the rounds beyond what their {movies} movies cost: {growth / 1024:+.2f} MB")
+        if judge_memory and per_movie > MOVIE_COST_CEILING_KB:
+            failures.append(f"a movie alone cost {per_movie:.1f} kB, more than {MOVIE_COST_CEILING_KB} kB")
+    lines.append(f"open descriptors after round {first}: {a['fds']}, at the end: {b['fds']}")
+    if b["fds"] > a["fds"] + DESCRIPTOR_MARGIN:
+        failures.append(f"open descriptors grew from {a['fds']} to {b['fds']}")
+    lines.append(f"save files held open at the end by the program or the Wine server: {len(figures['held'])}")
+    if figures["held"]:
+        failures.append(f"save files left open: {figures['held']}")
+    if judge_memory and growth > ALLOWED_GROWTH_KB:
+        failures.append(f"memory grew by {growth:.0f} kB")
+    return lines, failures
 
 
 def soak(bin_dir, work, rounds, alone, judge_memory):
@@ -253,24 +311,11 @@ def soak(bin_dir, work, rounds, alone, judge_memory):
 
     print(f"soak: {rounds} rounds in {seconds:.0f} s")
     if f"round {first}" in figures and "rounds done" in figures:
-        a, b = figures[f"round {first}"], figures["rounds done"]
-        growth = b["rss"] - a["rss"]
-        print(f"  resident memory after round {first}: {a['rss'] / 1024:.1f} MB, at the end: {b['rss'] / 1024:.1f} MB "
-              f"({growth / 1024:+.2f} MB)")
-        if alone and "movies alone done" in figures:
-            c = figures["movies alone done"]
-            per_movie = max(0, c["rss"] - b["rss"]) / alone
-            movies = rounds - first
-            growth -= per_movie * movies
-            print(f"  then {alone} movies alone: {c['rss'] / 1024:.1f} MB ({(c['rss'] - b['rss']) / 1024:+.2f} MB, "
-                  f"{per_movie:.1f} kB a movie)")
-            print(f"  growth of the rounds beyond what their {movies} movies cost: {growth / 1024:+.2f} MB")
-        print(f"  open descriptors after round {first}: {a['fds']}, at the end: {b['fds']}")
-        print(f"  save files held open at the end by the program or the Wine server: {len(figures['held'])}")
-        if figures["held"]:
-            failures.append(f"save files left open: {figures['held']}")
-        if judge_memory and growth > ALLOWED_GROWTH_KB:
-            failures.append(f"memory grew by {growth:.0f} kB")
+        figures["movies"] = rounds - first
+        lines, judged = judge(figures, first, alone, judge_memory)
+        for line in lines:
+            print("  " + line)
+        failures += judged
     if run is None:
         failures.append("the run did not finish")
     else:
@@ -279,10 +324,11 @@ def soak(bin_dir, work, rounds, alone, judge_memory):
             failures.append("script checks failed: " + "; ".join(fails[:5]))
         if run.exit_code != 0:
             failures.append(f"exit code {run.exit_code}")
-    names, problems = check_save_files(harness.save_folder())
+    names, problems, lost = check_save_files(harness.save_folder(), rounds)
     print(f"  save files: {len(names)}, {len(names) - len(problems)} decode")
     if problems:
         failures.append(f"damaged or left over: {problems}")
+    failures += lost
     for failure in failures:
         print("FAILED: " + failure)
     return 1 if failures else 0

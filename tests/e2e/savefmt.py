@@ -1,4 +1,5 @@
 """An independent implementation of the save-data formats, to make and check files."""
+import functools
 import struct
 import zlib
 
@@ -77,6 +78,7 @@ def coordinate_pixel(x, y):
     return bytes([x & 255, y & 255, (x >> 8) | ((y >> 8) << 2)])
 
 
+@functools.lru_cache(maxsize=None)
 def thumbnail_pixels():
     """The 48000 picture bytes of a thumbnail of the stand-in's snapshot: file row t is
     the screen line 479 - (83 + 4t), every fourth pixel."""

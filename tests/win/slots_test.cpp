@@ -633,16 +633,25 @@ TEST_F(Slots, LabelsAreMadeNewWhileTheEngineRunsAgain) {
   const std::string old = Call(HostGetSlotLabel, 7);
   ASSERT_EQ(old, "str  1月 1週  2020/01/01 09:00");
   fake::variablesBlock = Packed({6, 2});
-  std::string labelAtResume, numberAtResume, otherSave;
+  std::string labelAtResume, numberAtResume, otherSave, otherSaveAtResume;
   LONG runningAtResume = -1, saveLockAtResume = -1;
+  HANDLE otherDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread other;
   fake::onResume = [&] {
     labelAtResume = Call(HostGetSlotLabel, 7);
     numberAtResume = Call(HostGetSlotNumber, 0);
     runningAtResume = ScriptRunning;
     saveLockAtResume = SaveLock;
-    std::thread([&] { otherSave = Call(HostSaveSlot, 5); }).join();  // a save under way: ignored
+    other = std::thread([&] {  // a save under way: ignored at once
+      otherSave = Call(HostSaveSlot, 5);
+      SetEvent(otherDone);
+    });
+    otherSaveAtResume = WaitForSingleObject(otherDone, 5000) == WAIT_OBJECT_0 ? otherSave : "still waiting";
   };
   EXPECT_EQ(Call(HostSaveSlot, 7), "int 0");
+  other.join();
+  CloseHandle(otherDone);
+  EXPECT_EQ(otherSaveAtResume, "int -1");
   EXPECT_EQ(labelAtResume, old);
   EXPECT_EQ(numberAtResume, "int 7");  // the only file, before and after
   EXPECT_EQ(runningAtResume, 0);
