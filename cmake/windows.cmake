@@ -130,7 +130,8 @@ set_tests_properties(soak_short PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/scenarios.py --list
   OUTPUT_VARIABLE scenario_names OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/scenarios.py)
+file(GLOB scenario_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/cases/*.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/scenarios.py ${scenario_sources})
 string(REPLACE "\n" ";" scenario_names "${scenario_names}")
 foreach(name IN LISTS scenario_names)
   add_test(NAME e2e.${name}

@@ -34,6 +34,7 @@ def main():
         data = [open(z, "rb").read() for z in zips]
         stamps = {info.date_time for info in zipfile.ZipFile(zips[0]).infolist()}
     expected = time.gmtime(max(commit_time, 315532800))[:6]
+    expected = expected[:5] + (expected[5] - expected[5] % 2,)  # the zip keeps even seconds
     failures = []
     if data[0] != data[1]:
         failures.append("the zips made under two clocks differ")

@@ -1,0 +1,2 @@
+"""The end-to-end scenarios, one module an area; scenarios.py runs them."""
+

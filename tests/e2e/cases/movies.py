@@ -1,0 +1,119 @@
+"""Movies through host functions 128 to 130."""
+
+import os
+
+import avi
+
+from cases.common import (SHUTDOWN_UNREAD, TWO_SECONDS_RED, check, check_clean, check_equal, scenario,
+                          status_words, BLUE, RED)
+
+
+@scenario
+def movie_plays_completes_and_stops(ctx):
+    run = ctx.run('call 128 str "0100,0050,0320,0240,clip.avi"\ncall 130 none expect int 1\nchildren\n'
+                  "wait pixel 260 170 FF0000\npixel 20 20\n"
+                  "wait host 130 none is int 0 10000\nlog completed\nchildren\npixel 260 170\n"
+                  "call 129 none\nchildren\nlog stopped\ncall 129 none\ncall 130 none expect int 0\nquit\n",
+                  files={"clip.avi": TWO_SECONDS_RED})
+    check_clean(run)
+    texts = run.texts()
+    # The engine heard 2 before the video window was there, 1 while it still was.
+    check_equal(status_words(run), ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1", "children 1"],
+                "display-status words")
+    children = [t for t in texts if t.startswith("child ") or t == "children end"]
+    playing = "child visible=1 rect=100,50,420,290 style=0x56000000"
+    check_equal(children, [playing, "children end", playing, "children end", "children end"],
+                "the video window: placed, kept after completion, gone after the stop")
+    check(not [t for t in texts if t.startswith("pixel 20 20 FF0000")], "red only inside the video")
+    check("pixel 260 170 FF0000" in texts[texts.index("log completed"):], "the last picture stays after completion")
+    check("host 130 none -> int 0" in texts, "the poll reads the completion")
+
+
+@scenario
+def movie_second_play_whole_client_and_close(ctx):
+    run = ctx.run('call 128 str "0300,0300,0000,0240,clip.avi"\nchildren\n'
+                  'call 128 str "0001,0002,0003,0000,blue.avi"\ncall 130 none expect int 1\nchildren\n'
+                  "wait pixel 600 400 0000FF\nquit\n",
+                  files={"clip.avi": TWO_SECONDS_RED, "blue.avi": avi.avi_bytes(32, 32, [BLUE] * 300)})
+    check_clean(run)
+    check_equal(status_words(run), ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1", "children 1",
+                                    "call ARU_ChangeDisplayStatus 0x2"], "the first stopped before the second")
+    whole = "child visible=1 rect=0,0,640,480 style=0x56000000"
+    check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], [whole, "children end", whole, "children end"],
+                "width or height 0 fills the client area")
+    # Closing while it plays: the graph is released before the script is stopped.
+    check_equal(run.calls()[-len(SHUTDOWN_UNREAD):], SHUTDOWN_UNREAD, "shutdown")
+    after = run.texts()[run.texts().index("call ARU_StopScript"):]
+    check_equal([t for t in after if t.startswith("children ")], [], "no video window left at the stop")
+
+
+@scenario
+def movie_that_cannot_start_leaves_the_player_idle(ctx):
+    for request in ("0000,0000,0000,0000,nofile.avi", "0000,0000,0000", "0000,0000,0000,0000," + "n" * 300):
+        run = ctx.run(f'call 128 str "{request}"\nchildren\ncall 130 none expect int 0\ncall 129 none\nquit\n',
+                      files={"clip.avi": TWO_SECONDS_RED})
+        check_clean(run)
+        check_equal(status_words(run), [], f"{request[:30]}: nothing told")
+        check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"], "no video window")
+
+
+@scenario
+def movie_that_renders_only_in_part_is_not_played(ctx):
+    # A clip with sound where no sound device can be opened: the chain is only partly
+    # built (a success code other than S_OK), and the player counts that as failure.
+    clip = avi.avi_bytes(64, 48, [RED] * 20, with_sound=True)
+    script = 'call 128 str "0000,0000,0000,0000,sound.avi"\ncall 130 none expect int {}\nchildren\nquit\n'
+    no_device = "pcm.!default { type hw card 99 }\n"
+    run = ctx.run(script.format(0), files={"sound.avi": clip, "no-sound.conf": no_device.encode()},
+                  env={"ALSA_CONFIG_PATH": os.path.join(ctx.work, ctx.name, "game", "no-sound.conf")})
+    check_clean(run)
+    check_equal(status_words(run), [], "nothing told")
+    check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"],
+                "no video window")
+    run = ctx.run(script.format(1), files={"sound.avi": clip})  # with a (silent) sound device
+    check_clean(run)
+    check_equal(status_words(run)[:1], ["call ARU_ChangeDisplayStatus 0x2"], "it plays where sound works")
+
+
+@scenario
+def movie_ended_early(ctx):
+    # A long clip ended while it plays: stopped, or replaced by a request that cannot be
+    # parsed or names a missing file. Each time the engine hears 2, then 1 while the
+    # video window is still there; then no window is left and the poll answers 0 (an
+    # events interface kept past the stop would still answer 1).
+    long_clip = avi.avi_bytes(32, 32, [BLUE] * 300)  # 30 seconds
+    for what, ending in (("stopped", "call 129 none"), ("a request that cannot be parsed", 'call 128 str "0000,0000,0000"'),
+                         ("a missing file", 'call 128 str "0000,0000,0000,0000,nofile.avi"')):
+        run = ctx.run('call 128 str "0000,0000,0000,0000,long.avi"\ncall 130 none expect int 1\n'
+                      f"wait pixel 320 240 0000FF\n{ending}\nchildren\ncall 130 none expect int 0\nquit\n",
+                      files={"long.avi": long_clip})
+        check_clean(run)
+        check_equal(status_words(run), ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1", "children 1"],
+                    what + ": display-status words")
+        check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"],
+                    what + ": no video window")
+
+
+@scenario
+def movie_without_a_picture_shows_no_window(ctx):
+    # Sound only, played to its end and stopped, then a clip with a picture: the first
+    # puts no window over the game, the second its own.
+    run = ctx.run('call 128 str "0000,0000,0000,0000,sound.wav"\ncall 130 none expect int 1\nchildren\n'
+                  "wait host 130 none is int 0 10000\ncall 129 none\n"
+                  'call 128 str "0000,0000,0000,0000,clip.avi"\ncall 130 none expect int 1\nchildren\n'
+                  "wait pixel 320 240 FF0000\nquit\n",
+                  files={"sound.wav": avi.silent_wave(0.5), "clip.avi": TWO_SECONDS_RED})
+    check_clean(run)
+    check_equal(status_words(run)[:3], ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1",
+                                        "call ARU_ChangeDisplayStatus 0x2"], "display-status words")
+    check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"],
+                ["children end", "child visible=1 rect=0,0,640,480 style=0x56000000", "children end"],
+                "no window for the sound, one for the picture")
+
+
+@scenario
+def movie_with_a_japanese_name_on_a_western_system(ctx):
+    run = ctx.run('call 128 str "0000,0000,0000,0000,動画.avi"\ncall 130 none expect int 1\n'
+                  "wait pixel 320 240 FF0000\nquit\n", files={"動画.avi": TWO_SECONDS_RED}, lang="en_US.UTF-8")
+    check_clean(run)
+    check("codepage 1252" in run.texts(), "a Western system")
