@@ -1,6 +1,7 @@
 #include "app/host_functions.h"
 
 #include "app/host_state.h"
+#include "app/main_window.h"
 #include "display/window_frame.h"
 #include "engine/engine_api.h"
 #include "engine/values.h"
@@ -114,6 +115,6 @@ HLOCAL ARU_CALL HostGetSlotNumber(HLOCAL argument) {
 
 HLOCAL ARU_CALL HostEnterNames(HLOCAL argument) {
   int n = TakeIntValue(argument);
-  SendMessageW(MainWindow, WM_COMMAND, CMD_ENTER_NAMES, n);
+  SendScriptRequest(MainWindow, CMD_ENTER_NAMES, n);
   return MakeIntValue(0);
 }

@@ -16,6 +16,8 @@ volatile LONG StatusFlag0, StatusFlag1, StatusFlag2;
 volatile LONG ScriptStarted;
 int LastCursorY;
 UINT SavedErrorMode;
+volatile LONG ScriptRequestsWaiting;
+volatile LONG WindowEnding;
 void (*StartupStepDone)(const char *step);
 
 const char MutexName[] = "KIRELO";

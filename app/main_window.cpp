@@ -15,6 +15,8 @@
 #include "save/seed_clock.h"
 #include "save/settings.h"
 #include "save/slot_labels.h"
+#include "save/slots.h"
+#include "save/spin_lock.h"
 #include "save/system_data.h"
 
 namespace {
@@ -61,8 +63,9 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
 
   StartupStep("sound status and screen mode");
   ScriptStarted = 1;
-  EngineApi.ARU_StartScript(StartScriptName);
-  ScriptRunning = 1;
+  AcquireSpinLock(&SaveLock);
+  StartScriptRunning();
+  ReleaseSpinLock(&SaveLock);
   // Nothing this thread does before it handles the script's first command reads the
   // file, and no command is handled before the creation is over.
   WriteRepairedSettings();
@@ -71,6 +74,8 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
 }
 
 void OnDestroy() {
+  WindowEnding = 1;
+  EndScript();        // a save of the engine's threads is over first
   WriteSystemData();  // only once the script has read its system data
   ShutdownMoviePlayer();
   EngineApi.ARU_StopScript();
@@ -80,11 +85,30 @@ void OnDestroy() {
   PostQuitMessage(0);
 }
 
+// A close that comes while a host function waits for a command it sent (the name
+// dialog's own message loop may run the close) waits for it: stopping the script then
+// would wait for a thread that waits for this one.
+LPARAM DeferredClose;
+bool CloseDeferred;
+
 void OnClose(HWND window, LPARAM lParam) {
+  ExitRequested = 0;
+  if (ScriptRequestsWaiting > 0) {
+    // Asked with a question once, the close goes without one if any request wanted that.
+    DeferredClose = CloseDeferred && DeferredClose != 0 ? DeferredClose : lParam;
+    CloseDeferred = true;
+    return;
+  }
   if (lParam != 0 ||
       MessageBoxCp932(window, "終了しますか？", "終了確認", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
     DestroyWindow(window);
-  ExitRequested = 0;
+}
+
+// A host function's wait is over: a close that waited for it goes now.
+void OnScriptRequestEnded(HWND window) {
+  if (ScriptRequestsWaiting > 0 || !CloseDeferred) return;
+  CloseDeferred = false;
+  PostMessageW(window, WM_CLOSE, 0, DeferredClose);
 }
 
 void CloseInputMethodStatus(HWND window) {
@@ -146,9 +170,20 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       break;
     case WM_COMMAND:
       return HandleCommand(window, wParam, lParam);
+    case ScriptRequestEndedMessage:
+      OnScriptRequestEnded(window);
+      return 0;
     default:
       if (message == WheelMessage && WheelMessage != 0) SendToEngine(WM_MOUSEWHEEL, wParam << 16, lParam);
       break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT SendScriptRequest(HWND window, WPARAM command, LPARAM lParam) {
+  InterlockedIncrement(&ScriptRequestsWaiting);
+  LRESULT result = SendMessageW(window, WM_COMMAND, command, lParam);
+  InterlockedDecrement(&ScriptRequestsWaiting);
+  PostMessageW(window, ScriptRequestEndedMessage, 0, 0);
+  return result;
 }

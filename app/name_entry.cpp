@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/host_state.h"
+#include "app/ui_text.h"
 #include "engine/cp932.h"
 #include "engine/simplified_map.h"
 #include "engine/values.h"
@@ -50,10 +51,11 @@ INT_PTR CALLBACK NameEntryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
       for (int k = 0; k < 3; ++k) SetDlgItemTextW(dialog, EditBoxes[k], WideFromCp932(Buffers[k]).c_str());
       return TRUE;  // the system puts the focus on the first tab stop, OK
     case WM_COMMAND:
-      if (wParam == IDC_NAME_OK) {
-        for (int k = 0; k < 3; ++k) ReadBox(dialog, EditBoxes[k], Buffers[k]);
-        EndDialog(dialog, 1);
-      } else if (wParam == IDC_NAME_CANCEL) {
+      if (wParam == IDC_NAME_OK || wParam == IDC_NAME_CANCEL) {
+        if (wParam == IDC_NAME_OK)
+          for (int k = 0; k < 3; ++k) ReadBox(dialog, EditBoxes[k], Buffers[k]);
+        // Posted before this loop ends, so that it stands first in the queue.
+        WakeModalLoops();
         EndDialog(dialog, 1);
       }
       // Anything else, Esc and the caption's close button among them, leaves it open.
@@ -63,6 +65,7 @@ INT_PTR CALLBACK NameEntryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 }
 
 void RunNameEntry(HWND, int firstVariable) {  // modal to MainWindow, as every command
+  if (WindowEnding) return;  // a request the window's end answered: nothing is asked
   for (int k = 0; k < 3; ++k)
     if (const char *text = GetExternalString(firstVariable + k, 0)) Cp932CopyTruncated(Buffers[k], NameBufferSize, text);
   DialogBoxParamW(Instance, L"KIRELO_DIALOG", MainWindow, NameEntryProc, 0);

@@ -2,6 +2,7 @@
 
 #include <dshow.h>
 
+#include "app/main_window.h"
 #include "engine/aru_link.h"
 #include "engine/values.h"
 
@@ -41,7 +42,7 @@ void Release(Interface *&reference) {
 }
 
 LRESULT SendMovieCommand(WPARAM command) {
-  return OwnerWindow ? SendMessageW(OwnerWindow, WM_COMMAND, command, 0) : 0;
+  return OwnerWindow ? SendScriptRequest(OwnerWindow, command, 0) : 0;
 }
 
 }  // namespace

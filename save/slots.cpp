@@ -67,33 +67,48 @@ std::string EnginePath(const wchar_t *path) {
 }
 
 // SaveLock for a save that found the script running. Another save that holds it with
-// the script stopped (the engine suspended) would leave this one ignored when its turn
-// came: it is ignored at once. One that holds it while it makes the labels new has
-// the script running again, and this one waits for it.
-bool TakeSaveLock() {
+// the script stopped (the engine suspended), or a restart, would leave this one ignored
+// when its turn came: it is ignored at once. A save that holds it while it makes the
+// labels new has the script running again: a script's save waits for it, since the
+// script goes on as if it were made. The player's save from the menu does not wait,
+// so the window's thread never waits on a save of the engine's threads.
+bool TakeSaveLock(int fromMenu) {
   while (InterlockedExchange(&SaveLock, 1) == 1) {
-    if (!ScriptRunning) return false;
+    if (!ScriptRunning || fromMenu) return false;
     Sleep(1);
   }
   return true;
 }
 
-}  // namespace
-
-bool RestartScript(int pendingSlot) {
-  if (!ClaimScript()) return false;
+// The restart itself, with SaveLock taken and the script claimed.
+void Restart(int pendingSlot) {
   WriteSystemData();
   EngineApi.ARU_StopScript();
   RegisterArchives();
   // Pending before the start: the new script may ask for it at once.
   PendingSlot = pendingSlot;
-  EngineApi.ARU_StartScript(StartScriptName);
-  ScriptRunning = 1;
-  return true;
+  StartScriptRunning();
+}
+
+// SaveLock for a restart, or false when the script may not be stopped now: a save has
+// the lock (the engine suspended, or its labels still being made), or a host function
+// waits for a command it sent to the window (the name dialog's loop may run this one),
+// and stopping the script would wait for a thread that waits for the window's. Not
+// waited for, so the window's thread never waits on a save of the engine's threads.
+bool TakeSaveLockForRestart() { return ScriptRequestsWaiting == 0 && InterlockedExchange(&SaveLock, 1) != 1; }
+
+}  // namespace
+
+bool RestartScript(int pendingSlot) {
+  if (!TakeSaveLockForRestart()) return false;
+  bool claimed = ClaimScript();
+  if (claimed) Restart(pendingSlot);
+  ReleaseSpinLock(&SaveLock);
+  return claimed;
 }
 
 void RequestSlotLoad(int number, int byPosition) {
-  if (!ScriptRunning) return;
+  if (!ScriptRunning || !TakeSaveLockForRestart()) return;
   int pending = -1;
   AcquireSpinLock(&SlotTableLock);
   if (number >= 0 && number < ManualSlotCount) {
@@ -107,7 +122,8 @@ void RequestSlotLoad(int number, int byPosition) {
     }
   }
   ReleaseSpinLock(&SlotTableLock);
-  if (pending >= 0) RestartScript(pending);
+  if (pending >= 0 && ClaimScript()) Restart(pending);
+  ReleaseSpinLock(&SaveLock);
 }
 
 SaveResult SaveSlot(int fileNumber, int fromMenu) {
@@ -116,31 +132,52 @@ SaveResult SaveSlot(int fileNumber, int fromMenu) {
   // would hold the loader's lock, and the load would wait for it for good.
   PrepareSeedClock();
   if (SaveQueued) SaveQueued();
-  if (!TakeSaveLock()) return SaveIgnored;
+  if (!TakeSaveLock(fromMenu)) return SaveIgnored;
+  if (!ClaimScript()) {  // a save that held the lock before us has the script stopped
+    ReleaseSpinLock(&SaveLock);
+    return SaveIgnored;
+  }
+  // The next autosave's file, known only now: a save waiting for the lock behind another
+  // autosave goes to the file after it, not over it.
+  if (fileNumber == NextAutosave) fileNumber = AutosaveFileNumberAt(int(NextAutosavePosition));
   if (!ScriptStarted || !IsSlotNumber(fileNumber)) {
     ReleaseSpinLock(&SaveLock);
     EngineApi.ARU_Resume();
+    ScriptRunning = 1;
     return SaveFailed;
-  }
-  if (!ClaimScript()) {  // a restart has it, or a save that held the lock before us
-    ReleaseSpinLock(&SaveLock);
-    return SaveIgnored;
   }
   EngineApi.ARU_Suspend();
   bool written = WriteSlotFile(fileNumber, fromMenu);
   if (written) WriteSlotPicture(fileNumber, fromMenu);
-  EngineApi.ARU_Resume();
-  // The engine runs again, and a save it asks for now is carried out: it waits for
-  // SaveLock, which stays taken while the labels are made new from the files. So a
-  // script's save returns only once they are, and its next question finds the new
-  // label.
+  // The engine runs again from within ARU_Resume, and a save it asks for from then on
+  // is carried out: it waits for SaveLock, which stays taken while the labels are made
+  // new from the files. So a script's save returns only once they are, and its next
+  // question finds the new label. No restart comes between: it takes SaveLock too.
   ScriptRunning = 1;
+  EngineApi.ARU_Resume();
   AcquireSpinLock(&SlotTableLock);
   ForgetSlotFile(fileNumber);
   RefreshAllSlotLabels();
   ReleaseSpinLock(&SlotTableLock);
   ReleaseSpinLock(&SaveLock);
   return written ? SaveWritten : SaveFailed;
+}
+
+void StartScriptRunning() {
+  ScriptRunning = 1;
+  EngineApi.ARU_StartScript(StartScriptName);
+}
+
+void EndScript() {
+  // Set first: the threads that save see it at once, and a save that waits for the lock
+  // gives up.
+  ScriptRunning = 0;
+  DWORD start = GetTickCount();
+  while (InterlockedExchange(&SaveLock, 1) == 1) {
+    if (GetTickCount() - start > 10000) return;  // a save that never ends: go on rather than hang
+    WaitAnsweringSentMessages(1);
+  }
+  ScriptRunning = 0;  // a save that ended meanwhile set it back; SaveLock stays taken for good
 }
 
 int WriteThumbnail(const char *name, int fromMenu) {
@@ -190,14 +227,8 @@ HLOCAL ARU_CALL HostLoadSlot(HLOCAL argument) {
 
 HLOCAL ARU_CALL HostSaveSlot(HLOCAL argument) {
   int n = TakeIntValue(argument);
-  int fileNumber;
-  if (n >= 0 && n < ManualSlotCount)
-    fileNumber = n;
-  else if (n == -1)
-    fileNumber = AutosaveFileNumberAt(int(NextAutosavePosition));
-  else
-    return MakeIntValue(-1);
-  return MakeIntValue(SaveSlot(fileNumber, 0) == SaveWritten ? 0 : -1);
+  if ((n < 0 || n >= ManualSlotCount) && n != NextAutosave) return MakeIntValue(-1);
+  return MakeIntValue(SaveSlot(n, 0) == SaveWritten ? 0 : -1);
 }
 
 HLOCAL ARU_CALL HostThumbnailPath(HLOCAL argument) {

@@ -21,17 +21,31 @@ extern volatile LONG SaveLock;
 
 // Stops the script, saves the system data, registers the archives again and starts
 // "SYSTEM.ARU" anew; pendingSlot is the slot the new script will load (-1: none).
-// False, doing nothing, when the script is not running (a save or a restart has it).
+// False, doing nothing, when the script is not running or a save is under way.
 bool RestartScript(int pendingSlot);
 
 // Restarts the script to load a slot (byPosition: an autosave named by menu position).
 void RequestSlotLoad(int number, int byPosition);
+
+// ARU_StartScript with the script marked running first: the new script's threads may
+// save the instant they start, and such a save is carried out. The caller holds
+// SaveLock, which such a save waits for, so none has the engine suspended while it is
+// being started.
+void StartScriptRunning();
+
+// At the window's end: the script stops for good. A save under way on an engine thread
+// is waited for (at most 10 s), answering what other threads send this one meanwhile;
+// no save or restart starts after it.
+void EndScript();
 
 enum SaveResult {
   SaveIgnored,  // a restart or another save is under way: nothing happened at all
   SaveFailed,   // no slot file was written; the slot's files are as they were
   SaveWritten,  // the slot file was replaced
 };
+// fileNumber: a slot file number, or NextAutosave for the autosave file the next one
+// goes to, chosen once the save has SaveLock.
+enum { NextAutosave = -1 };
 SaveResult SaveSlot(int fileNumber, int fromMenu);
 // Called by a save that found the script running, just before it waits for SaveLock;
 // null in the program (a test's way to stand a save in the queue behind another).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "app/host_state.h"
 #include "res/resource.h"
@@ -19,7 +20,7 @@ HostFunction registered[256];
 std::vector<BYTE> snapshot;
 LONG pendingAtStart;
 bool initializeSucceeds;
-std::function<void()> onSuspend, onResume;
+std::function<void()> onSuspend, onResume, onStartScript, onStopScript;
 LARGE_INTEGER suspendedAt, resumedAt;
 CallClock variablesCall, snapshotCall;
 std::function<LRESULT(const Command &)> onCommand;
@@ -28,13 +29,23 @@ namespace {
 
 std::vector<Command> received;
 
+std::mutex recordLock;  // engine threads of the tests call the fakes too
+
 void Record(const char *format, ...) {
   char text[256];
   va_list args;
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  std::lock_guard<std::mutex> hold(recordLock);
   calls.push_back(text);
+}
+
+// Runs a hook once: the next call runs none.
+void RunOnce(std::function<void()> &hook) {
+  std::function<void()> once;
+  once.swap(hook);
+  if (once) once();
 }
 
 void ARU_CALL SetExternalVariables(int first, int count, HLOCAL block, int flag) {
@@ -78,21 +89,21 @@ HLOCAL ARU_CALL GetScreenSnapshot(const BYTE *key, DWORD *, int flag) {
 void ARU_CALL Suspend() {
   QueryPerformanceCounter(&suspendedAt);
   Record("ARU_Suspend");
-  std::function<void()> hook;
-  hook.swap(onSuspend);  // once: the next suspension runs none
-  if (hook) hook();
+  RunOnce(onSuspend);
 }
 void ARU_CALL Resume() {
   QueryPerformanceCounter(&resumedAt);
   Record("ARU_Resume");
-  std::function<void()> hook;
-  hook.swap(onResume);
-  if (hook) hook();
+  RunOnce(onResume);
 }
-void ARU_CALL StopScript() { Record("ARU_StopScript"); }
+void ARU_CALL StopScript() {
+  Record("ARU_StopScript");
+  RunOnce(onStopScript);
+}
 void ARU_CALL StartScript(const char *name) {
   Record("ARU_StartScript %s", name);
   pendingAtStart = PendingSlot;
+  RunOnce(onStartScript);
 }
 void ARU_CALL ChangeDisplayStatus(DWORD s) { Record("ARU_ChangeDisplayStatus 0x%lX", (unsigned long)s); }
 void ARU_CALL ChangeSoundStatus(DWORD s) { Record("ARU_ChangeSoundStatus 0x%08lX", (unsigned long)s); }
@@ -136,7 +147,7 @@ void Install() {
   snapshot.clear();
   variablesNull = false;
   initializeSucceeds = false;
-  onSuspend = onResume = nullptr;
+  onSuspend = onResume = onStartScript = onStopScript = nullptr;
   reportedSize = DWORD(-1);
   EngineApi.ARU_SetExternalVariables = SetExternalVariables;
   EngineApi.ARU_GetExternalVariables = GetExternalVariables;

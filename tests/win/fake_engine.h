@@ -24,6 +24,8 @@ extern LONG pendingAtStart;                // PendingSlot when ARU_StartScript w
 extern bool initializeSucceeds;            // ARU_Initialize gives a child window (else null)
 extern std::function<void()> onSuspend;    // runs inside the next ARU_Suspend, once
 extern std::function<void()> onResume;     // runs inside the next ARU_Resume, once
+extern std::function<void()> onStartScript;  // runs inside the next ARU_StartScript, once
+extern std::function<void()> onStopScript;   // runs inside the next ARU_StopScript, once
 extern LARGE_INTEGER suspendedAt, resumedAt;  // the clock at the last ARU_Suspend and ARU_Resume
 struct CallClock {
   LARGE_INTEGER entered, left;

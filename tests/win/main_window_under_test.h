@@ -7,6 +7,7 @@
 #include "app/host_state.h"
 #include "app/main_window.h"
 #include "res/resource.h"
+#include "save/slots.h"
 #include "tests/win/fake_engine.h"
 
 // Null when the creation failed (engineStarts false: ARU_Initialize gives no window).
@@ -31,9 +32,13 @@ inline HWND CreateMainWindow(bool engineStarts = true) {
 }
 
 // Also after a failed creation: the shutdown's PostQuitMessage is taken off the queue.
+// The window's end keeps SaveLock for good, as the program ends with it: the next window
+// of this process starts afresh.
 inline void DestroyMainWindow(HWND window) {
   if (window) DestroyWindow(window);
   MSG quit;
   PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
   MainWindow = nullptr;
+  SaveLock = 0;
+  WindowEnding = 0;
 }

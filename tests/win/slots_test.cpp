@@ -106,6 +106,8 @@ class Slots : public ::testing::Test {
     fake::Install();
     strcpy(StartScriptName, "SYSTEM.ARU");
     ScriptRunning = ScriptStarted = 1;
+    SaveLock = 0;
+    ScriptRequestsWaiting = 0;
     PendingSlot = LastLoadedSlot = -1;
     SystemDataRequested = 0;
     ForgetSlotFile(-1);
@@ -624,16 +626,17 @@ TEST_F(Slots, RebuildFromTheListingAgreesWithOpeningEveryFile) {
   folder.Remove("KIRE0021.SAV.tmp");
 }
 
-// The engine runs again as soon as both files are written; the labels are made new
-// after that, and the save is over (SaveLock free, the script running, the script's
-// call returned) only once they are.
+// The engine runs again as soon as both files are written, from within ARU_Resume; the
+// labels are made new after that, and the save is over (SaveLock free, the script's
+// call returned) only once they are. A save the engine asks for from within ARU_Resume
+// waits for them and is carried out.
 TEST_F(Slots, LabelsAreMadeNewWhileTheEngineRunsAgain) {
   Store(7, 1, 1, FileTimeOf(2020, 1, 1, 0, 0));
   Rebuild();
   const std::string old = Call(HostGetSlotLabel, 7);
   ASSERT_EQ(old, "str  1月 1週  2020/01/01 09:00");
   fake::variablesBlock = Packed({6, 2});
-  std::string labelAtResume, numberAtResume, otherSave, otherSaveAtResume;
+  std::string labelAtResume, numberAtResume, otherSave = "not over";
   LONG runningAtResume = -1, saveLockAtResume = -1;
   HANDLE otherDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread other;
@@ -642,22 +645,26 @@ TEST_F(Slots, LabelsAreMadeNewWhileTheEngineRunsAgain) {
     numberAtResume = Call(HostGetSlotNumber, 0);
     runningAtResume = ScriptRunning;
     saveLockAtResume = SaveLock;
-    other = std::thread([&] {  // a save under way: ignored at once
-      otherSave = Call(HostSaveSlot, 5);
+    other = std::thread([&] {
+      std::string result = Call(HostSaveSlot, 5);
+      otherSave = result;
       SetEvent(otherDone);
     });
-    otherSaveAtResume = WaitForSingleObject(otherDone, 5000) == WAIT_OBJECT_0 ? otherSave : "still waiting";
   };
   EXPECT_EQ(Call(HostSaveSlot, 7), "int 0");
+  ASSERT_EQ(WaitForSingleObject(otherDone, 5000), WAIT_OBJECT_0) << "the save made within ARU_Resume never ended";
   other.join();
   CloseHandle(otherDone);
-  EXPECT_EQ(otherSaveAtResume, "int -1");
   EXPECT_EQ(labelAtResume, old);
   EXPECT_EQ(numberAtResume, "int 7");  // the only file, before and after
-  EXPECT_EQ(runningAtResume, 0);
+  EXPECT_EQ(runningAtResume, 1);
   EXPECT_EQ(saveLockAtResume, 1);
-  EXPECT_EQ(otherSave, "int -1");
-  EXPECT_FALSE(folder.Exists("KIRE0005.SAV"));
+  EXPECT_EQ(otherSave, "int 0");
+  EXPECT_EQ(fake::calls, (std::vector<std::string>{"ARU_Suspend", "ARU_GetExternalVariables 4352 5120 0",
+                                                   "ARU_GetScreenSnapshot 0", "ARU_Resume", "ARU_Suspend",
+                                                   "ARU_GetExternalVariables 4352 5120 0", "ARU_GetScreenSnapshot 0",
+                                                   "ARU_Resume"}));
+  EXPECT_EQ(Decode(folder.Read("KIRE0005.SAV")).header, Header(6, 2));
 
   std::string label = Call(HostGetSlotLabel, 7);
   ASSERT_EQ(label.rfind("str  6月 2週  ", 0), 0u) << label;
@@ -733,7 +740,7 @@ TEST_F(Slots, ASaveQueuedBehindAnotherIsIgnored) {
   secondResult = "not run";
   fake::onSuspend = [] { SetEvent(firstSuspended); };
   LONG runningAtSecond = -1;
-  fake::onResume = [&] {  // SaveLock is free again, the script not yet running
+  fake::onResume = [&] {  // the second has been ignored; the script is marked running again
     WaitForSingleObject(secondDone, 5000);
     runningAtSecond = ScriptRunning;
   };
@@ -742,7 +749,7 @@ TEST_F(Slots, ASaveQueuedBehindAnotherIsIgnored) {
   SaveQueued = nullptr;
   EXPECT_EQ(WaitForSingleObject(secondDone, 5000), WAIT_OBJECT_0);
   EXPECT_EQ(secondResult, "int -1");
-  EXPECT_EQ(runningAtSecond, 0);
+  EXPECT_EQ(runningAtSecond, 1);
   EXPECT_EQ(fake::calls, (std::vector<std::string>{"ARU_Suspend", "ARU_GetExternalVariables 4352 5120 0",
                                                    "ARU_GetScreenSnapshot 0", "ARU_Resume"}));
   EXPECT_TRUE(folder.Exists("KIRE0003.SAV"));
@@ -780,8 +787,8 @@ TEST_F(Slots, AScriptsSaveRightAfterAMenuSaveIsCarriedOut) {
     });
     WaitForSingleObject(tableHeld, 5000);
     script = std::thread([&] {
-      // As soon as the engine runs again.
-      for (DWORD start = GetTickCount(); !ScriptRunning && GetTickCount() - start < 5000;) Sleep(1);
+      // As soon as the engine runs again (well before the labels are let go).
+      for (DWORD start = GetTickCount(); !ScriptRunning && GetTickCount() - start < 1000;) Sleep(1);
       result = Call(HostSaveSlot, 8);
       SetEvent(scriptQueued);
     });
