@@ -3,7 +3,7 @@
 JOBS ?= 2
 NATIVE_TREES := native native-asan native-tsan fuzz
 
-.PHONY: all setup build build-native build-win32 test run fuzz bench soak dist dist-check clean
+.PHONY: all setup build build-native build-win32 test run fuzz bench soak chaos dist dist-check clean
 
 all: build
 
@@ -38,6 +38,16 @@ SOAK_ALONE ?= 500
 soak: build-win32
 	@bash tools/wine-session start >/dev/null
 	@python3 tools/soak.py build/win32/bin build/soak --rounds $(SOAK_ROUNDS) --alone $(SOAK_ALONE) --judge-memory; \
+	  rc=$$?; bash tools/wine-session stop >/dev/null; exit $$rc
+
+# The randomized engine: program runs one after another on one save folder for SECONDS
+# seconds, with SEED (a fresh one when empty); then its checker holds the host to its
+# promises and prints what was done and checked.
+SECONDS ?= 600
+SEED ?=
+chaos: build-win32
+	@bash tools/wine-session start >/dev/null
+	@python3 tests/chaos/chaos.py build/win32/bin build/chaos --seconds $(SECONDS) $(if $(SEED),--seed $(SEED)); \
 	  rc=$$?; bash tools/wine-session stop >/dev/null; exit $$rc
 
 # Ten million inputs through the readers (FUZZ_RUNS); a crash is left in

@@ -23,6 +23,13 @@ target_include_directories(ARU_partial PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(ARU_partial PRIVATE STANDIN_WITHOUT_SEARCH_PATH)
 target_link_libraries(ARU_partial PRIVATE user32 gdi32)
 
+# The randomized engine (make chaos): an ARU.DLL that does what the interface allows.
+add_library(ARU_chaos SHARED tests/chaos/engine.cpp standin/aru.def)
+set_target_properties(ARU_chaos PROPERTIES PREFIX "" SUFFIX ".DLL")
+target_include_directories(ARU_chaos PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(ARU_chaos PRIVATE -Wall -Wextra)
+target_link_libraries(ARU_chaos PRIVATE user32)
+
 # The host, as a library for the program and the Windows unit tests.
 add_library(kirelo_host STATIC
   app/colour_depth.cpp app/commands.cpp app/host_state.cpp app/main_window.cpp
@@ -125,6 +132,13 @@ add_test(NAME soak_short
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/soak.py $<TARGET_FILE_DIR:kirelo> ${CMAKE_BINARY_DIR}/soak
     --rounds 100)
 set_tests_properties(soak_short PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 600)
+
+# The randomized engine for about a minute: a fixed seed and a fresh one (both printed,
+# for make chaos SEED=... to replay), then the seeds that once found a fault.
+add_test(NAME chaos
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/chaos/chaos.py $<TARGET_FILE_DIR:kirelo> ${CMAKE_BINARY_DIR}/chaos
+    --seed 27 --seconds 25 --also-fresh --seeds-file ${CMAKE_SOURCE_DIR}/tests/chaos/seeds.txt)
+set_tests_properties(chaos PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 900)
 
 # End-to-end scenarios: a fresh program folder, the program under Wine, journal checked.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

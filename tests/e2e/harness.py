@@ -110,10 +110,7 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
 
     if before_run:
         before_run()
-    run_env = dict(os.environ)
-    run_env["KIRELO_WINE_TIMEOUT"] = str(timeout)
-    for key in ("ARU_FAIL_INIT", "ARU_NO_VARS", "ARU_NO_SNAPSHOT", "ARU_WATCH", "ARU_JOURNAL", "KIRELO_FAULT"):
-        run_env.pop(key, None)
+    run_env = {}
     if watch is not None:
         watch_path = os.path.join(folder, "WATCH.ARU")
         with open(watch_path, "w", encoding="utf-8") as f:
@@ -122,6 +119,19 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
     if lang:
         run_env["KIRELO_LANG"] = lang
     run_env.update(env or {})
+    exit_code = start_program(folder, program_name, run_env, timeout, desktop=desktop, wrap=wrap)
+    return Run(exit_code, read_journal(os.path.join(folder, "aru-journal.txt")), folder)
+
+
+def start_program(folder, program_name, env, timeout, desktop=False, wrap=()):
+    """Runs the program of folder under Wine and returns its exit code (None when a run
+    in the virtual desktop left none). env: variables added to this process's, without
+    the engine's switches of an earlier run. Wine's output goes to wine-output.txt."""
+    run_env = dict(os.environ)
+    run_env["KIRELO_WINE_TIMEOUT"] = str(timeout)
+    for key in ("ARU_FAIL_INIT", "ARU_NO_VARS", "ARU_NO_SNAPSHOT", "ARU_WATCH", "ARU_JOURNAL", "KIRELO_FAULT"):
+        run_env.pop(key, None)
+    run_env.update(env)
 
     # Started from another directory: the program must find its files by itself.
     command = [WINE_RUN, os.path.join(folder, program_name)]
@@ -129,6 +139,8 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
     if desktop:
         # The desktop's explorer answers 0 whatever the program does: a batch file keeps
         # the program's exit code.
+        if os.path.exists(exit_file):
+            os.remove(exit_file)
         batch = os.path.join(folder, "run.bat")
         with open(batch, "w", newline="\r\n") as f:
             f.write(f'@echo off\n"{windows_path(os.path.join(folder, program_name))}"\n'
@@ -140,10 +152,9 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
     with open(os.path.join(folder, "wine-output.txt"), "wb") as output:
         proc = subprocess.run(list(wrap) + command, cwd=os.path.dirname(folder), env=run_env, stdout=output,
                               stderr=subprocess.STDOUT)
-    exit_code = proc.returncode
-    if desktop:
-        exit_code = int(open(exit_file).read().strip()) % 256 if os.path.exists(exit_file) else None
-    return Run(exit_code, read_journal(os.path.join(folder, "aru-journal.txt")), folder)
+    if not desktop:
+        return proc.returncode
+    return int(open(exit_file).read().strip()) % 256 if os.path.exists(exit_file) else None
 
 
 

@@ -1,0 +1,491 @@
+"""The host's promises, checked after a chaos run against the engine's journals and the
+save folder as each program run left it. It shares nothing with the host's code: the
+files are read with tests/e2e/savefmt.py, and what the files must hold is modelled from
+the journal (which blocks the engine handed out, which saves went through).
+
+Promises:
+ 1. A save answered 0 (host function 10) or not reported as failed (a menu save) is in
+    its slot file: the variables handed out for it, its thumbnail from its snapshot,
+    its label through host function 12; a load hands the engine that slot's bytes.
+ 2. A save answered -1, or reported as failed, changed no file; no file is torn.
+ 3. What a stop writes, the next host function 0 hands back byte for byte; it answers
+    other than 0 only where the engine gave no block or one not starting with 1.
+ 4. The host calls the engine in order, and its host functions answer the types the
+    interface states (the engine checks both and journals violations).
+ 5. No deadlock, no crash: each run ends by itself, with exit code 0 when it was closed
+    (-1 when the engine failed to initialise), nothing left open.
+"""
+import collections
+import os
+import re
+import struct
+import sys
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import savefmt  # noqa: E402
+
+MANUAL = range(0, 50)
+AUTOSAVES = range(1000, 1020)
+SNAPSHOT_SIZE = 54 + 640 * 480 * 3
+
+
+class Event:
+    __slots__ = ("seq", "tid", "kind", "words", "text")
+
+    def __init__(self, seq, tid, text):
+        self.seq, self.tid, self.text = seq, tid, text
+        self.words = text.split(" ")
+        self.kind = self.words[0]
+
+    def field(self, name):
+        for w in self.words:
+            if w.startswith(name + "="):
+                return w[len(name) + 1:]
+        return None
+
+    def number(self, name):
+        value = self.field(name)
+        return None if value is None else int(value, 16) if name in ("crc", "ecrc") else int(value)
+
+
+def read_journal(path):
+    events = []
+    if not os.path.exists(path):
+        return events
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            m = re.match(r"^(\d+) (\d+) (.*)$", line.rstrip("\n"))
+            if m:
+                events.append(Event(int(m.group(1)), int(m.group(2)), m.group(3)))
+    events.sort(key=lambda e: e.seq)
+    return events
+
+
+def block_of(event):
+    """What a 'v' line handed out: None for no block."""
+    if event.words[4] == "none":
+        return None
+    return {"crc": event.number("crc"), "ecrc": event.number("ecrc"), "eff": event.number("eff"),
+            "entries": event.number("entries"), "m": event.number("m"), "w": event.number("w"),
+            "b0": event.number("b0")}
+
+
+def expected_thumbnail(tint):
+    rows = []
+    for t in range(100):
+        y = (479 - (83 + 4 * t)) & 255
+        rows.append(b"".join(bytes([(4 * c) & 255, y, tint]) for c in range(160)))
+    return b"".join(rows)
+
+
+_thumbnails = {}
+
+
+def thumbnail(tint):
+    if tint not in _thumbnails:
+        _thumbnails[tint] = expected_thumbnail(tint)
+    return _thumbnails[tint]
+
+
+def label_head(month, week):
+    mark = "*" if month > 100 else " "
+    shown = month - 100 if month > 100 else month
+    return f"{shown:2d}月{week:2d}週{mark} "
+
+
+class Model:
+    """What the save folder must hold, from the saves and stops the journals show."""
+
+    def __init__(self):
+        self.system = None  # the block last written to KIRESYS.SAV
+        self.sub = None
+        self.slots = {}  # file number -> {"block", "tint", "order"}
+        self.order = 0
+
+    def autosave_target(self):
+        missing = [n for n in AUTOSAVES if n not in self.slots]
+        if missing:
+            return missing[0]
+        return min(AUTOSAVES, key=lambda n: self.slots[n]["order"])
+
+    def autosave_at(self, position):
+        """The file number at a position of the menu's autosave list, oldest first."""
+        present = sorted((n for n in AUTOSAVES if n in self.slots), key=lambda n: self.slots[n]["order"])
+        return present[position] if position < len(present) else None
+
+    def save(self, number, block, tint):
+        self.order += 1
+        self.slots[number] = {"block": block, "tint": tint, "order": self.order}
+
+    def newest_manual(self):
+        manual = [n for n in MANUAL if n in self.slots]
+        return max(manual, key=lambda n: self.slots[n]["order"]) if manual else -1
+
+
+class Checker:
+    def __init__(self):
+        self.model = Model()
+        self.failures = []
+        self.checked = collections.Counter()  # promise -> checks made
+        self.ops = collections.Counter()      # what the engine and the player did
+        self.outcomes = collections.Counter()  # what came of it
+        self.loads = {}                       # thread -> the blocks its last host 1 handed over
+
+    def fail(self, run, promise, text):
+        self.failures.append(f"run {run}: promise {promise}: {text}")
+
+    def check(self, run, promise, condition, text):
+        self.checked[promise] += 1
+        if not condition:
+            self.fail(run, promise, text)
+
+    # --- one program run --------------------------------------------------------------
+
+    def run(self, number, journal, exit_code, folder_after, closed):
+        events = read_journal(journal)
+        if not events:
+            self.fail(number, 5, f"no journal (exit code {exit_code})")
+            return
+        R = number
+        init = [e for e in events if e.kind == "init"]
+        window = next((e.tid for e in events if e.kind == "init" and e.words[1] == "ok"), None)
+        init_failed = bool(init) and init[0].words[1] == "fail"
+        script_tids = {e.tid for e in events if e.text.startswith("script begin")}
+        for e in events:
+            if e.kind == "violation":
+                self.fail(R, 4, e.text)
+        self.checked[4] += sum(1 for e in events if e.kind in ("e", "r"))
+
+        # Promise 5: the run ended by itself.
+        detached = any(e.kind == "detach" for e in events)
+        expected_exit = 255 if init_failed else 0
+        self.check(R, 5, exit_code == expected_exit and detached,
+                   f"exit code {exit_code}, expected {expected_exit}" + ("" if detached else ", no detach: the "
+                                                                        "process did not end by itself"))
+        if init_failed:
+            self.compare_folder(R, folder_after)
+            return
+
+        # Intervals when a save may rightly be ignored: another save's suspension, and
+        # the restarts (the first start included) until ARU_StartScript has returned.
+        # A restart has the script from a moment the engine cannot see (it may wait for the
+        # system data's lock before its first call): from the request that caused it on,
+        # a player's load or title, or host function 13. Requests are served in the order
+        # they were posted; one whose marker came back without a restart caused none.
+        suspensions, restarts = [], []
+        open_suspension = {}
+        restart_start = 0
+        requests = []        # seqs of restart requests not yet served
+        marker_posts = {}    # marker -> seq of its post
+        asking = []          # title requests whose question is not answered yet
+        in_restart = True    # the first start
+        for e in events:
+            k = e.kind
+            if e.text == "e Suspend":
+                open_suspension[e.tid] = e.seq
+            elif e.text == "d Resume" and e.tid in open_suspension:
+                suspensions.append((e.tid, open_suspension.pop(e.tid), e.seq))
+            elif k == "h" and e.words[1] == "13":
+                requests.append(e.seq)
+            elif k == "p" and e.words[1] == "marker":
+                marker_posts[int(e.words[2])] = e.seq
+            elif k == "p" and e.words[1] != "close":
+                command = int(e.words[1])
+                if 40100 <= command <= 40149 or 40500 <= command <= 40569 or command == 40300:
+                    requests.append(e.seq)
+                if command == 40300 and e.words[2] == "0":
+                    asking.append(e.seq)  # resolved by the question's answer, not its marker
+                if e.field("marker"):
+                    marker_posts[int(e.field("marker"))] = e.seq
+            elif k == "marker" and not in_restart:
+                posted = marker_posts.get(int(e.words[1]), -1)
+                requests = [r for r in requests if r > posted or r in asking]
+            elif k == "b" and e.words[1] == "確認" and asking:
+                question = asking.pop(0)
+                if e.words[-1] == "cancel" and question in requests:
+                    requests.remove(question)
+            elif e.text == "e StopScript" and e.tid == window and not in_restart:
+                restart_start = requests.pop(0) if requests else e.seq
+                in_restart = True
+            elif e.text == "d StartScript" and in_restart:
+                restarts.append((restart_start, e.seq))
+                in_restart = False
+        for tid, start in open_suspension.items():
+            suspensions.append((tid, start, events[-1].seq))
+        # A script's save takes the script before its ARU_Suspend, and holds SaveLock until
+        # its call returns (its labels are made new after ARU_Resume): from its call to its
+        # answer, other saves and the player's loads may rightly be ignored.
+        open_save, lengthened = {}, []
+        for e in events:
+            if e.kind == "h" and e.words[1] == "10":
+                open_save[e.tid] = e.seq
+            elif e.kind == "r" and e.words[1] == "10" and e.tid in open_save:
+                start = open_save.pop(e.tid)
+                lengthened += [(t, start, e.seq) for t, a, b in suspensions if t == e.tid and start <= a <= e.seq]
+        suspensions += lengthened
+        if in_restart:
+            restarts.append((restart_start, events[-1].seq))
+
+        # Requests of the script the window's thread serves while the script waits (the name
+        # dialog, the movie's commands): no restart may stop the script meanwhile.
+        served, open_request = [], {}
+        for e in events:
+            if e.kind == "h" and e.words[1] in ("15", "128", "129", "130"):
+                open_request[e.tid] = e.seq
+            elif e.kind == "r" and e.tid in open_request:
+                served.append((e.tid, open_request.pop(e.tid), e.seq))
+        served += [(tid, start, events[-1].seq) for tid, start in open_request.items()]
+
+        # From a close on (the question answered OK, or the script's exit request) the game
+        # is ending: saves and loads are ignored.
+        closing = [e.seq for e in events if (e.kind == "h" and e.words[1] == "2") or
+                   (e.kind == "b" and e.words[1] == "終了確認" and e.words[-1] == "ok")]
+        end_start = min(closing) if closing else events[-1].seq + 1
+
+        def busy(first, last, tid, restarting=False):
+            return last >= end_start or \
+                any(t != tid and a <= last and b >= first for t, a, b in suspensions) or \
+                any(a <= last and b >= first for a, b in restarts) or \
+                restarting and any(a <= last and b >= first for _, a, b in served)
+
+        m = self.model
+        calls = {}          # tid -> the host call under way: [index, argument, seq, facts]
+        save = {}           # tid -> the save under way (between Suspend and Resume)
+        saves_done = []     # (tid, suspension seq, end of its refresh seq or None)
+        pending = None      # the player's marked command under way: [command, lparam, seq, marker, facts]
+        failed_menu_saves = 0
+        error_boxes = 0
+        for e in events:
+            k = e.kind
+            if k == "h":
+                index = int(e.words[1])
+                self.ops[f"host {index}"] += 1
+                arg = " ".join(e.words[2:])
+                calls[e.tid] = [index, arg, e.seq, {"sets": [], "saved": None}]
+            elif k == "r":
+                index = int(e.words[1])
+                call = calls.pop(e.tid, None)
+                if call is None or call[0] != index:
+                    continue
+                self.host_result(R, e, call, busy, saves_done, calls)
+            elif k == "s" and calls.get(e.tid):
+                calls[e.tid][3]["sets"].append(e)
+            elif e.text == "e Suspend":
+                save[e.tid] = {"seq": e.seq, "block": "none-asked", "tint": None}
+            elif k == "v" and e.words[1:3] == ["4352", "5120"] and e.tid in save:
+                save[e.tid]["block"] = block_of(e)
+            elif k == "snap" and e.tid in save:
+                size = e.number("size")
+                save[e.tid]["tint"] = e.number("tint") if size is not None and size >= SNAPSHOT_SIZE else None
+            elif e.text == "e Resume" and e.tid in save:
+                s = save.pop(e.tid)
+                block = s["block"] if isinstance(s["block"], dict) else None
+                target = None
+                call = calls.get(e.tid)
+                if call and call[0] == 10:
+                    n = int(call[1].split()[1])
+                    target = n if n in MANUAL else m.autosave_target() if n == -1 else None
+                    call[3]["saved"] = block is not None
+                    call[3]["target"] = target
+                elif e.tid == window and pending and 40200 <= pending[0] <= 40249:
+                    target = pending[0] - 40200
+                    pending[4]["saved"] = block is not None
+                    if block is None:
+                        failed_menu_saves += 1
+                    self.outcomes["menu save " + ("written" if block else "failed")] += 1
+                else:
+                    self.fail(R, 1, f"a suspension at {e.seq} on thread {e.tid} belongs to no save")
+                if target is not None and block is not None:
+                    m.save(target, block, s["tint"])
+                    self.outcomes["save written"] += 1
+                saves_done.append((e.tid, s["seq"], None))  # over at its answer, or its marker
+            elif k == "v" and e.words[1:3] == ["0", "256"]:
+                block = block_of(e)
+                if block is not None and block["b0"] == 1:
+                    m.system = block
+                    self.outcomes["system data written"] += 1
+            elif k == "v" and e.words[1:3] == ["256", "4096"]:
+                block = block_of(e)
+                if block is not None and block["b0"] == 1:
+                    m.sub = block
+            elif k == "p" and e.words[1] != "marker":
+                self.ops["player " + self.command_kind(e.words[1])] += 1
+                marker = e.field("marker")
+                if marker is not None:
+                    pending = [int(e.words[1]), int(e.words[2]), e.seq, int(marker), {}]
+            elif k == "marker" and pending and int(e.words[1]) == pending[3]:
+                self.marked_command(R, pending, e.seq, events, window, busy, restarts)
+                pending = None
+                for i, (tid, started, done) in enumerate(saves_done):
+                    if tid == window and done is None:
+                        saves_done[i] = (tid, started, e.seq)
+            elif k == "b":
+                self.ops["box answered"] += 1
+                if e.words[1] == "エラー":
+                    error_boxes += 1
+                    self.check(R, 2, "セーブデータを保存できませんでした" in e.text, f"error box: {e.text}")
+        self.check(R, 2, error_boxes == failed_menu_saves,
+                   f"{failed_menu_saves} menu saves wrote nothing, {error_boxes} error boxes told the player")
+        if closed:
+            self.compare_folder(R, folder_after)
+
+    @staticmethod
+    def command_kind(command):
+        if command == "close":
+            return "close"
+        c = int(command)
+        for first, last, kind in ((40200, 40249, "save"), (40100, 40149, "load"), (40500, 40519, "load autosave"),
+                                  (40550, 40569, "load autosave by position"), (40300, 40300, "title"),
+                                  (40031, 40031, "full screen"), (40010, 40022, "sound"), (40400, 40400, "about")):
+            if first <= c <= last:
+                return kind
+        return str(c)
+
+    def marked_command(self, R, pending, end, events, window, busy, restarts):
+        command, lparam, start, _, facts = pending
+        m = self.model
+        if 40200 <= command <= 40249:
+            if "saved" not in facts:
+                self.check(R, 1, busy(start, end, window),
+                           f"menu save {command} posted at {start} was ignored with nothing else under way")
+            return
+        restarted = any(e.text == "e StopScript" and e.tid == window and start < e.seq < end for e in events)
+        if 40100 <= command <= 40149 or 40500 <= command <= 40519 or 40550 <= command <= 40569:
+            if 40100 <= command <= 40149:
+                exists = (command - 40100) in m.slots
+            elif command <= 40519:
+                exists = (command - 39500) in m.slots
+            else:
+                exists = m.autosave_at(command - 40550) is not None
+            self.outcomes["load " + ("restarted" if restarted else "ignored")] += 1
+            # A script's request (host function 13) since the last restart may be the cause.
+            since = max([b for a, b in restarts if b < start], default=0)
+            requested = any(e.kind == "h" and e.words[1] == "13" and since < e.seq < end for e in events)
+            self.check(R, 1, not restarted or exists or requested,
+                       f"load {command} at {start} restarted for a slot with no save")
+            self.check(R, 1, restarted or not exists or busy(start, end, window, restarting=True),
+                       f"load {command} at {start} of a saved slot was ignored with nothing else under way")
+
+    def host_result(self, R, e, call, busy, saves_done, calls):
+        m = self.model
+        index, arg, start, facts = call
+        words = e.words[2:]
+        value = int(words[1]) if words[0] == "int" else None
+        if index == 10:
+            n = int(arg.split()[1])
+            saved = facts.get("saved")
+            if saved is None:
+                self.check(R, 1, value == -1, f"host 10 {n} answered {value} without a save")
+                if n in MANUAL or n == -1:
+                    self.check(R, 1, busy(start, e.seq, e.tid),
+                               f"host 10 {n} at {start} was dropped (-1) with nothing else under way")
+                    self.outcomes["script save ignored"] += 1
+            else:
+                self.check(R, 1 if saved else 2, value == (0 if saved else -1),
+                           f"host 10 {n} at {start} answered {value}, the save {'wrote' if saved else 'wrote nothing'}")
+                # The save is over (its labels new) when its call returns.
+                for i, (tid, s, done) in enumerate(saves_done):
+                    if tid == e.tid and done is None:
+                        saves_done[i] = (tid, s, e.seq)
+        elif index == 0:
+            sets = facts["sets"]
+            if m.system is None:
+                self.check(R, 3, value == 3 and not sets, f"host 0 answered {value} with no system file written")
+            else:
+                got = {s.words[1]: s for s in sets}
+                system = got.get("0")
+                self.check(R, 3, system is not None and system.number("ecrc") == m.system["ecrc"] and
+                           system.number("entries") == m.system["entries"],
+                           f"host 0 at {start} handed back other system data than the last stop wrote")
+                expected = 2 if m.sub is None else 0
+                self.check(R, 3, value == expected, f"host 0 at {start} answered {value}, expected {expected}")
+                if m.sub is not None:
+                    sub = got.get("256")
+                    self.check(R, 3, sub is not None and sub.number("ecrc") == m.sub["ecrc"] and
+                               sub.number("entries") == m.sub["entries"],
+                               f"host 0 at {start} handed back other sub data than the last stop wrote")
+        elif index == 1 and value == 0:
+            # The engine asks host 14 with 1 next, on this thread: which slot it was.
+            self.loads[e.tid] = [s for s in facts["sets"] if s.words[1] == "4352"]
+        elif index == 14 and arg == "int 1" and e.tid in self.loads:
+            sets = self.loads.pop(e.tid)
+            slot = m.slots.get(value)
+            self.outcomes["slot loaded"] += 1
+            self.check(R, 1, slot is not None and len(sets) == 1 and
+                       sets[0].number("ecrc") == slot["block"]["ecrc"],
+                       f"the load of slot {value} at {start} handed the engine other bytes than its save")
+        elif index in (11, 12, 14) and not self.saving(start, e.seq, saves_done):
+            n = int(arg.split()[1])
+            if index == 12:
+                number = n if n in MANUAL else m.autosave_at(n - 1000) if n in AUTOSAVES else None
+                slot = m.slots.get(number) if number is not None else None
+                if slot is None:
+                    self.check(R, 1, words == ["none"], f"host 12 {n} gave a label for no save: {words}")
+                else:
+                    label = bytes.fromhex(words[1]).decode("cp932", "replace") if words[0] == "str" else None
+                    head = label_head(slot["block"]["m"], slot["block"]["w"])
+                    self.check(R, 1, label is not None and label.startswith(head) and
+                               re.match(r"^\d{4}/\d\d/\d\d \d\d:\d\d$", label[len(head):]) is not None,
+                               f"host 12 {n} gave {label!r}, the save reads {head!r}")
+            elif index == 11:
+                if n in MANUAL:
+                    number = n if n in m.slots else None
+                elif n in AUTOSAVES:
+                    number = m.autosave_at(n - 1000)
+                else:
+                    number = n
+                slot = m.slots.get(number) if number is not None else None
+                if slot is None or slot["tint"] is None:
+                    self.check(R, 1, words == ["none"], f"host 11 {n} gave a picture for none: {words}")
+                else:
+                    path = bytes.fromhex(words[1]).decode("cp932", "replace") if words[0] == "str" else ""
+                    self.check(R, 1, path.endswith(f"\\KIRE{number:04d}.BMP"),
+                               f"host 11 {n} gave {path!r}, not the picture of file {number}")
+            elif index == 14 and n == 0:
+                self.check(R, 1, value == m.newest_manual(), f"host 14 0 answered {value}, not {m.newest_manual()}")
+
+    def saving(self, first, last, saves_done):
+        """A save was under way (from its suspension to its labels) during [first, last]."""
+        return any(s <= last and (done is None or done >= first) for _, s, done in saves_done)
+
+    # --- the files ------------------------------------------------------------------------
+
+    def compare_folder(self, R, folder):
+        m = self.model
+        names = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+        self.check(R, 2, not [n for n in names if n.endswith(".tmp")], f"left over: {sorted(names)}")
+        for number in list(MANUAL) + list(AUTOSAVES):
+            name = f"KIRE{number:04d}"
+            slot = m.slots.get(number)
+            self.check(R, 2, (name + ".SAV" in names) == (slot is not None),
+                       f"{name}.SAV {'exists' if name + '.SAV' in names else 'is missing'}, the saves say otherwise")
+            if slot is None or name + ".SAV" not in names:
+                continue
+            data = open(os.path.join(folder, name + ".SAV"), "rb").read()
+            seed, month, week, body = savefmt.read_slot_file(data)
+            block = slot["block"]
+            self.check(R, 1, (month, week, len(body), zlib.crc32(body)) ==
+                       (block["m"], block["w"], block["eff"], block["crc"]),
+                       f"{name}.SAV does not hold the save's variables")
+            picture = os.path.join(folder, name + ".BMP")
+            self.check(R, 1, os.path.exists(picture) == (slot["tint"] is not None),
+                       f"{name}.BMP {'exists' if os.path.exists(picture) else 'is missing'} "
+                       f"for a save {'with' if slot['tint'] is not None else 'without'} a snapshot")
+            if slot["tint"] is not None and os.path.exists(picture):
+                data = open(picture, "rb").read()
+                self.check(R, 1, len(data) == 48054 and struct.unpack("<ii", data[18:26]) == (160, 100) and
+                           data[54:] == thumbnail(slot["tint"]), f"{name}.BMP is not the save's snapshot")
+        for name, block in (("KIRESYS.SAV", m.system), ("KIRESUB.SAV", m.sub)):
+            path = os.path.join(folder, name)
+            self.check(R, 3, os.path.exists(path) == (block is not None), f"{name}: the stops say otherwise")
+            if block is None or not os.path.exists(path):
+                continue
+            data = open(path, "rb").read()
+            if name == "KIRESYS.SAV":
+                packed, difference = savefmt.read_system_file(data)
+                self.check(R, 3, difference == 0, f"{name}: the trailer is not the CRC")
+            else:
+                packed = savefmt.read_sub_file(data)
+            self.check(R, 3, (len(packed), zlib.crc32(packed)) == (block["eff"], block["crc"]),
+                       f"{name} does not hold what the last stop handed out")
