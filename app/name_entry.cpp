@@ -51,11 +51,10 @@ INT_PTR CALLBACK NameEntryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
       for (int k = 0; k < 3; ++k) SetDlgItemTextW(dialog, EditBoxes[k], WideFromCp932(Buffers[k]).c_str());
       return TRUE;  // the system puts the focus on the first tab stop, OK
     case WM_COMMAND:
-      if (wParam == IDC_NAME_OK || wParam == IDC_NAME_CANCEL) {
-        if (wParam == IDC_NAME_OK)
-          for (int k = 0; k < 3; ++k) ReadBox(dialog, EditBoxes[k], Buffers[k]);
-        // Posted before this loop ends, so that it stands first in the queue.
-        WakeModalLoops();
+      if (wParam == IDC_NAME_OK) {
+        for (int k = 0; k < 3; ++k) ReadBox(dialog, EditBoxes[k], Buffers[k]);
+        EndDialog(dialog, 1);
+      } else if (wParam == IDC_NAME_CANCEL) {
         EndDialog(dialog, 1);
       }
       // Anything else, Esc and the caption's close button among them, leaves it open.
@@ -68,6 +67,9 @@ void RunNameEntry(HWND, int firstVariable) {  // modal to MainWindow, as every c
   if (WindowEnding) return;  // a request the window's end answered: nothing is asked
   for (int k = 0; k < 3; ++k)
     if (const char *text = GetExternalString(firstVariable + k, 0)) Cp932CopyTruncated(Buffers[k], NameBufferSize, text);
-  DialogBoxParamW(Instance, L"KIRELO_DIALOG", MainWindow, NameEntryProc, 0);
+  {
+    OtherBoxesDisabled others;
+    DialogBoxParamW(Instance, L"KIRELO_DIALOG", MainWindow, NameEntryProc, 0);
+  }
   for (int k = 0; k < 3; ++k) SetExternalString(firstVariable + k, Buffers[k], 0);
 }

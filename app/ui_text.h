@@ -5,11 +5,23 @@
 
 #include "engine/wide_text.h"
 
-// A message box; afterwards the loops of other boxes and dialogs are woken (below).
+// A message box, with the other boxes and dialogs of this thread disabled while it is
+// open (below).
 int MessageBoxCp932(HWND owner, const char *text, const char *caption, UINT style);
 
-// A box or dialog ended from within another's message loop (its button pressed while a
-// later one was open) ends only when its own loop takes one more message, and drops
-// that message: a command posted then, the script's exit request say, would be lost.
-// A message of no meaning, posted as each of ours ends, is the one it drops.
-void WakeModalLoops();
+// While one of our boxes or dialogs is open, the others of this thread that are open
+// beneath it (their loops run it) are disabled. A box ended from within a later one's
+// loop would end only when its own loop takes one more message, and drop that message:
+// the player's next command, or the script's exit request, would be lost.
+class OtherBoxesDisabled {
+ public:
+  OtherBoxesDisabled();
+  ~OtherBoxesDisabled();
+  OtherBoxesDisabled(const OtherBoxesDisabled &) = delete;
+  OtherBoxesDisabled &operator=(const OtherBoxesDisabled &) = delete;
+
+ private:
+  static BOOL CALLBACK Disable(HWND window, LPARAM self);
+  HWND disabled_[16];
+  int count_ = 0;
+};

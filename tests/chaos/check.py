@@ -223,6 +223,15 @@ class Checker:
             elif e.kind == "r" and e.words[1] == "10" and e.tid in open_save:
                 start = open_save.pop(e.tid)
                 lengthened += [(t, start, e.seq) for t, a, b in suspensions if t == e.tid and start <= a <= e.seq]
+        # The player's save takes the script once its command is handled, before its
+        # ARU_Suspend: from the command's post on.
+        save_posts = [e.seq for e in events if e.kind == "p" and e.words[1] != "marker" and e.words[1] != "close"
+                      and 40200 <= int(e.words[1]) <= 40249]
+        for t, a, b in suspensions:
+            if t == window:
+                posted = [p for p in save_posts if p < a]
+                if posted:
+                    lengthened.append((t, posted[-1], b))
         suspensions += lengthened
         if in_restart:
             restarts.append((restart_start, events[-1].seq))

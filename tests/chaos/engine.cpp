@@ -585,7 +585,9 @@ BOOL CALLBACK CollectBoxes(HWND window, LPARAM param) {
   GetWindowThreadProcessId(window, &pid);
   wchar_t className[16] = L"";
   GetClassNameW(window, className, 16);
-  if (pid == GetCurrentProcessId() && IsWindowVisible(window) && wcscmp(className, L"#32770") == 0) {
+  // Only what a player can press: a box disabled beneath another is left alone.
+  if (pid == GetCurrentProcessId() && IsWindowVisible(window) && IsWindowEnabled(window) &&
+      wcscmp(className, L"#32770") == 0) {
     wchar_t caption[128] = L"";
     GetWindowTextW(window, caption, 128);
     reinterpret_cast<std::vector<Box> *>(param)->push_back({window, caption});

@@ -114,6 +114,8 @@ class MoviePlayer : public ::testing::Test {
   void Play(const std::string &file) {
     HostPlayMovie(MakeStringValue(("0000,0000,0000,0000," + file).c_str()));
   }
+  // Whether the request started a movie: host function 130 answers 1 at once then.
+  bool Started() { return TakeIntValue(HostMoviePlaying(nullptr)) == 1; }
   // Host function 130 until it answers 0, as a script polls; false after 20 s.
   bool PollToTheEnd() {
     for (DWORD start = GetTickCount(); TakeIntValue(HostMoviePlaying(nullptr)) == 1;) {
@@ -153,9 +155,11 @@ void ExpectRendererPutAway(IBaseFilter *renderer, const std::string &what) {
 // and its monikers, two critical sections' debug records) is about 500 bytes.
 TEST_F(MoviePlayer, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
   const std::string requests[] = {BesideThisProgram("blue.avi"), BesideThisProgram("silence.wav"), ""};
-  // The first round loads the media libraries and makes what is kept.
+  // The first round loads the media libraries and makes what is kept. The clip and the
+  // sound play; the request naming no file starts nothing.
   for (const std::string &file : requests) {
     Play(file);
+    ASSERT_EQ(Started(), !file.empty()) << file;
     ASSERT_TRUE(PollToTheEnd()) << file;
     Stop();
   }

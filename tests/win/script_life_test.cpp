@@ -2,7 +2,7 @@
 // threads acting at the moments that matter: a save the instant the script starts, two
 // autosaves one behind the other, the player's save during a script's save, a restart
 // while a script's request is served, a close inside the name dialog, the window's end
-// during a save.
+// during a save, a box opened from within the name dialog.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,12 +16,15 @@
 
 #include "app/commands.h"
 #include "app/host_state.h"
+#include "app/name_entry.h"
+#include "app/ui_text.h"
 #include "engine/values.h"
 #include "save/scramble.h"
 #include "save/slot_labels.h"
 #include "save/slots.h"
 #include "save/spin_lock.h"
 #include "save/system_data.h"
+#include "tests/win/box_answerer.h"
 #include "tests/win/fake_engine.h"
 #include "tests/win/main_window_under_test.h"
 #include "tests/win/test_folder.h"
@@ -262,4 +265,40 @@ TEST(ScriptLifeWindow, ACloseWithinTheNameDialogWaitsForIt) {
   EXPECT_FALSE(IsWindow(window)) << "the close was lost";
   EXPECT_EQ(servedAtStop, 0) << "the script was stopped while it waited for its dialog";
   DestroyMainWindow(window);
+}
+
+// While a box or the name dialog of ours is open, the ones beneath it (their loops run
+// it) cannot be pressed: ended from within the later one's loop, a box would drop the
+// next message, the player's next command, when its own loop goes on.
+TEST_F(ScriptLife, BoxesBeneathOursCannotBePressed) {
+  Instance = GetModuleHandleW(nullptr);
+  const wchar_t names[] = L"「Kirelo Nasuhe」名前入力";
+  HWND dialog = nullptr;
+  BOOL dialogEnabledUnderTheBox = TRUE;
+  std::atomic<BOOL> dialogEnabledAfterTheBox{FALSE};
+  fake::onCommand = [&](const fake::Command &c) -> LRESULT {
+    if (c.message == WM_COMMAND && c.wParam == 40032) {  // from the name dialog's loop
+      dialog = FindWindowW(L"#32770", names);
+      BoxAnswerer answer(L"確認", IDOK, [&] { dialogEnabledUnderTheBox = IsWindowEnabled(dialog); });
+      MessageBoxCp932(main.window, "?", "確認", MB_OK);
+      answer.Join();
+      dialogEnabledAfterTheBox = IsWindowEnabled(dialog);
+    }
+    return 0;
+  };
+  std::thread player([&] {
+    HWND found = nullptr;
+    for (DWORD start = GetTickCount(); !found && GetTickCount() - start < 5000; Sleep(5))
+      found = FindWindowW(L"#32770", names);
+    PostMessageW(main.window, WM_COMMAND, 40032, 0);
+    for (DWORD start = GetTickCount(); !dialogEnabledAfterTheBox && GetTickCount() - start < 5000; Sleep(5)) {
+    }
+    if (found) PostMessageW(found, WM_COMMAND, MAKEWPARAM(50201, BN_CLICKED), 0);
+  });
+  RunNameEntry(main.window, 100);
+  player.join();
+  fake::onCommand = nullptr;
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialogEnabledUnderTheBox) << "the name dialog could be pressed while the box was open";
+  EXPECT_TRUE(dialogEnabledAfterTheBox) << "the name dialog stayed disabled after the box";
 }

@@ -184,7 +184,7 @@ TEST_F(SystemData, ShortStringsAreReadBackByteForByte) {
   std::vector<uint8_t> sys = IntegerEntries(250, 1), sub;
   for (int i = 0; i < 5; ++i) sys.insert(sys.end(), {2, 0, 0});
   sys.insert(sys.end(), {2, 1, 0, 'z'});
-  for (int i = 0; i < 4096; ++i) {  // three empty strings among integers
+  for (int i = 0; i < 4096; ++i) {  // four empty strings among integers
     std::vector<uint8_t> entry = i % 1000 == 999 ? std::vector<uint8_t>{2, 0, 0} : IntegerEntries(1, i);
     sub.insert(sub.end(), entry.begin(), entry.end());
   }
