@@ -6,6 +6,7 @@
 // the sound drivers' library it brings) is no part of the start-up. GetTickCount should
 // winmm be missing.
 DWORD SeedClock();
-// Loads winmm now: the window's creation calls it once the script has started, so that
-// the first save does not wait for it while the engine is suspended.
+// Loads winmm now, when it is not yet: the window's creation calls it once the script has
+// started, and every save before it suspends the engine, since a thread the suspension
+// froze inside the loader would hold the loader's lock.
 void PrepareSeedClock();

@@ -140,7 +140,7 @@ SaveResult SaveSlot(int fileNumber, int fromMenu) {
   // The next autosave's file, known only now: a save waiting for the lock behind another
   // autosave goes to the file after it, not over it.
   if (fileNumber == NextAutosave) fileNumber = AutosaveFileNumberAt(int(NextAutosavePosition));
-  if (!ScriptStarted || !IsSlotNumber(fileNumber)) {
+  if (!ScriptStarted || !IsSlotNumber(fileNumber)) {  // refused: the engine was never suspended
     ReleaseSpinLock(&SaveLock);
     EngineApi.ARU_Resume();
     ScriptRunning = 1;

@@ -91,6 +91,30 @@ struct Signal {
   HANDLE event;
 };
 
+struct FoundDialog {
+  const wchar_t *caption;
+  HWND window;
+};
+
+BOOL CALLBACK MatchVisibleDialog(HWND window, LPARAM param) {
+  auto *f = reinterpret_cast<FoundDialog *>(param);
+  wchar_t name[16] = L"", caption[128] = L"";
+  GetClassNameW(window, name, 16);
+  GetWindowTextW(window, caption, 128);
+  if (wcscmp(name, L"#32770") == 0 && IsWindowVisible(window) && wcscmp(caption, f->caption) == 0) {
+    f->window = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The visible dialog of that caption among the thread's windows, or null.
+HWND VisibleDialog(DWORD thread, const wchar_t *caption) {
+  FoundDialog f = {caption, nullptr};
+  EnumThreadWindows(thread, MatchVisibleDialog, LPARAM(&f));
+  return f.window;
+}
+
 Signal *queued;  // set by a save of another thread once it waits for SaveLock
 DWORD mainThread;
 void NoteQueued() {
@@ -245,10 +269,11 @@ TEST(ScriptLifeWindow, ACloseWithinTheNameDialogWaitsForIt) {
   int servedAtStop = -1;
   fake::onStopScript = [&] { servedAtStop = int(ScriptRequestsWaiting); };
   // The player's close comes first, then the OK of the dialog.
+  DWORD windowThread = GetCurrentThreadId();
   std::thread player([&] {
     HWND dialog = nullptr;
     for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < 5000; Sleep(5))
-      dialog = FindWindowW(L"#32770", caption);
+      dialog = VisibleDialog(windowThread, caption);
     if (!dialog) return;
     PostMessageW(window, WM_CLOSE, 0, 1);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(50200, BN_CLICKED), 0);
@@ -278,7 +303,7 @@ TEST_F(ScriptLife, BoxesBeneathOursCannotBePressed) {
   std::atomic<BOOL> dialogEnabledAfterTheBox{FALSE};
   fake::onCommand = [&](const fake::Command &c) -> LRESULT {
     if (c.message == WM_COMMAND && c.wParam == 40032) {  // from the name dialog's loop
-      dialog = FindWindowW(L"#32770", names);
+      dialog = VisibleDialog(mainThread, names);
       BoxAnswerer answer(L"確認", IDOK, [&] { dialogEnabledUnderTheBox = IsWindowEnabled(dialog); });
       MessageBoxCp932(main.window, "?", "確認", MB_OK);
       answer.Join();
@@ -289,7 +314,7 @@ TEST_F(ScriptLife, BoxesBeneathOursCannotBePressed) {
   std::thread player([&] {
     HWND found = nullptr;
     for (DWORD start = GetTickCount(); !found && GetTickCount() - start < 5000; Sleep(5))
-      found = FindWindowW(L"#32770", names);
+      found = VisibleDialog(mainThread, names);
     PostMessageW(main.window, WM_COMMAND, 40032, 0);
     for (DWORD start = GetTickCount(); !dialogEnabledAfterTheBox && GetTickCount() - start < 5000; Sleep(5)) {
     }
