@@ -114,43 +114,62 @@ endforeach()
 add_custom_target(win_test_clips DEPENDS ${win_test_clips})
 add_dependencies(win_tests win_test_clips)
 
-# One Wine server and display for the whole run; Wine tests run one at a time, since
-# they share the single-instance mutex and the prefix's documents folder.
-add_test(NAME wine_session_start COMMAND ${wine_tools}/wine-session start)
-add_test(NAME wine_session_stop COMMAND ${wine_tools}/wine-session stop)
-set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 600 RESOURCE_LOCK wine)
-set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine RESOURCE_LOCK wine)
-
-add_test(NAME win_unit_tests COMMAND win_tests)
-# A zone nine hours from UTC, so that slot labels show local time, not the stored time.
-set_tests_properties(win_unit_tests PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 600
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin ENVIRONMENT TZ=Asia/Tokyo)
-
-# A hundred rounds of unattended play: nothing left open, every save file decodes (the
-# memory figures are printed, judged only by make soak's long run).
-add_test(NAME soak_short
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/soak.py $<TARGET_FILE_DIR:kirelo> ${CMAKE_BINARY_DIR}/soak
-    --rounds 100)
-set_tests_properties(soak_short PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 600)
-
-# The randomized engine for about a minute: a fixed seed and a fresh one (both printed,
-# for make chaos SEED=... to replay), then the seeds that once found a fault.
-add_test(NAME chaos
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/chaos/chaos.py $<TARGET_FILE_DIR:kirelo> ${CMAKE_BINARY_DIR}/chaos
-    --seed 27 --seconds 25 --also-fresh --seeds-file ${CMAKE_SOURCE_DIR}/tests/chaos/seeds.txt)
-set_tests_properties(chaos PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 900)
-
-# End-to-end scenarios: a fresh program folder, the program under Wine, journal checked.
+# The Wine tests run in two lanes: Debian 12's Wine 8 from this machine (the test names
+# as they are) and Debian 13's Wine 10 from its root (names beginning with "wine10.").
+# Each lane has its own prefix, server and display, so the lanes run side by side; within
+# a lane the tests run one at a time, since they share the single-instance mutex and the
+# prefix's documents folder.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/scenarios.py --list
   OUTPUT_VARIABLE scenario_names OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 file(GLOB scenario_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/cases/*.py)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/scenarios.py ${scenario_sources})
 string(REPLACE "\n" ";" scenario_names "${scenario_names}")
-foreach(name IN LISTS scenario_names)
-  add_test(NAME e2e.${name}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/scenarios.py
-      --bin $<TARGET_FILE_DIR:kirelo> --work ${CMAKE_BINARY_DIR}/e2e --case ${name})
-  set_tests_properties(e2e.${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT 300
-    SKIP_RETURN_CODE 77)
-endforeach()
+
+# lane: 8 or 10; names: the prefix of its test names; work: where its tests leave files;
+# chaos: the randomized engine's arguments in this lane.
+function(kirelo_wine_lane lane names work chaos)
+  set(lock wine${lane})
+  set(env KIRELO_WINE=${lane})
+  # One Wine server and display for the lane's whole run.
+  add_test(NAME ${names}wine_session_start COMMAND ${wine_tools}/wine-session start)
+  add_test(NAME ${names}wine_session_stop COMMAND ${wine_tools}/wine-session stop)
+  set_tests_properties(${names}wine_session_start PROPERTIES FIXTURES_SETUP ${lock} TIMEOUT 600
+    RESOURCE_LOCK ${lock} ENVIRONMENT "${env}")
+  set_tests_properties(${names}wine_session_stop PROPERTIES FIXTURES_CLEANUP ${lock} RESOURCE_LOCK ${lock}
+    ENVIRONMENT "${env}")
+  set(lane_properties FIXTURES_REQUIRED ${lock} RESOURCE_LOCK ${lock})
+
+  add_test(NAME ${names}win_unit_tests COMMAND win_tests)
+  # A zone nine hours from UTC, so that slot labels show local time, not the stored time.
+  set_tests_properties(${names}win_unit_tests PROPERTIES ${lane_properties} TIMEOUT 600
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin ENVIRONMENT "${env};TZ=Asia/Tokyo")
+
+  # A hundred rounds of unattended play: nothing left open, every save file decodes (the
+  # memory figures are printed, judged only by make soak's long run).
+  add_test(NAME ${names}soak_short
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/soak.py $<TARGET_FILE_DIR:kirelo> ${work}/soak
+      --rounds 100)
+  set_tests_properties(${names}soak_short PROPERTIES ${lane_properties} TIMEOUT 600 ENVIRONMENT "${env}")
+
+  # The randomized engine for about half a minute in each lane (its seeds are printed,
+  # for make chaos SEED=... to replay).
+  add_test(NAME ${names}chaos
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/chaos/chaos.py $<TARGET_FILE_DIR:kirelo> ${work}/chaos
+      ${chaos})
+  set_tests_properties(${names}chaos PROPERTIES ${lane_properties} TIMEOUT 900 ENVIRONMENT "${env}")
+
+  # End-to-end scenarios: a fresh program folder, the program under Wine, journal checked.
+  foreach(name IN LISTS scenario_names)
+    add_test(NAME ${names}e2e.${name}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/scenarios.py
+        --bin $<TARGET_FILE_DIR:kirelo> --work ${work}/e2e --case ${name})
+    set_tests_properties(${names}e2e.${name} PROPERTIES ${lane_properties} TIMEOUT 300 SKIP_RETURN_CODE 77
+      ENVIRONMENT "${env}")
+  endforeach()
+endfunction()
+
+# Wine 8: a fixed seed, and the seeds that once found a fault; Wine 10: a fresh seed.
+kirelo_wine_lane(8 "" ${CMAKE_BINARY_DIR}
+  "--seed;27;--seconds;25;--seeds-file;${CMAKE_SOURCE_DIR}/tests/chaos/seeds.txt")
+kirelo_wine_lane(10 "wine10." ${CMAKE_BINARY_DIR}/wine10 "--seconds;25")

@@ -1,6 +1,21 @@
-# Sourced by the Wine tools: one prefix, one home and one set of settings per build tree.
+# Sourced by the Wine tools: one prefix, one home and one set of settings per build tree
+# and Wine. KIRELO_WINE=10 takes Debian 13's Wine 10 from its root (tools/wine10-exec);
+# otherwise this machine's Wine runs. The commands are in WINE_CMD, WINESERVER_CMD and
+# WINEBOOT_CMD, Wine's own fonts in WINE_FONTS.
 _tools_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-: "${KIRELO_WINE_ROOT:=$(cd "$_tools_dir/.." && pwd)/build/wine}"
+if [ "${KIRELO_WINE:-}" = 10 ]; then
+  : "${KIRELO_WINE_ROOT:=$(cd "$_tools_dir/.." && pwd)/build/wine10}"
+  WINE_CMD=("$_tools_dir/wine10-exec" wine)
+  WINESERVER_CMD=("$_tools_dir/wine10-exec" wineserver)
+  WINEBOOT_CMD=("$_tools_dir/wine10-exec" wineboot)
+  WINE_FONTS="$("$_tools_dir/wine10-exec" --root)/usr/share/wine/fonts"
+else
+  : "${KIRELO_WINE_ROOT:=$(cd "$_tools_dir/.." && pwd)/build/wine}"
+  WINE_CMD=(wine)
+  WINESERVER_CMD=(wineserver)
+  WINEBOOT_CMD=(wineboot)
+  WINE_FONTS=/usr/share/wine/fonts
+fi
 export KIRELO_WINE_ROOT
 export WINEPREFIX="$KIRELO_WINE_ROOT/prefix"
 export WINEARCH=win32

@@ -8,20 +8,27 @@ wine_boot_prefix() {
     flock 9
     if [ ! -f "$WINEPREFIX/.kirelo-booted" ]; then
       echo "wine: booting prefix $WINEPREFIX" >&2
-      wineboot -i >/dev/null 2>&1 || true
-      wineserver -w
+      "${WINEBOOT_CMD[@]}" -i >/dev/null 2>&1 || true
+      "${WINESERVER_CMD[@]}" -w
       # Without a window manager, destroying a managed window takes 2 s.
-      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-      wineserver -w
+      "${WINE_CMD[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+      "${WINESERVER_CMD[@]}" -w
       touch "$WINEPREFIX/.kirelo-booted"
+    fi
+    # The tests find the save folder under HOME. Wine 8 links the Documents folder there
+    # at boot; Wine 10 makes a folder of its own, which becomes the link.
+    docs="$WINEPREFIX/drive_c/users/$(id -un)/Documents"
+    if [ ! -L "$docs" ]; then
+      mkdir -p "$HOME"
+      rm -rf "$docs" && ln -sfn "$HOME" "$docs"
     fi
     # Drive Q: is a CD-ROM drive (empty unless a test puts files on it). Wine reads
     # drive types when its server starts, so it is set up here, not by the test.
     if [ ! -f "$WINEPREFIX/.kirelo-cdrom" ]; then
       mkdir -p "$KIRELO_WINE_ROOT/cdrom"
       ln -sfn "$KIRELO_WINE_ROOT/cdrom" "$WINEPREFIX/dosdevices/q:"
-      wine reg add 'HKLM\Software\Wine\Drives' /v 'q:' /d cdrom /f >/dev/null 2>&1
-      wineserver -w
+      "${WINE_CMD[@]}" reg add 'HKLM\Software\Wine\Drives' /v 'q:' /d cdrom /f >/dev/null 2>&1
+      "${WINESERVER_CMD[@]}" -w
       touch "$WINEPREFIX/.kirelo-cdrom"
     fi
     # The menu holds simplified-Chinese texts the Japanese fonts lack. Wine rewrites its
@@ -30,13 +37,13 @@ wine_boot_prefix() {
     # The name dialog's own face gets the proportional Japanese font, of like widths.
     if [ ! -f "$WINEPREFIX/.kirelo-fonts-3" ]; then
       for face in "MS Shell Dlg" "MS Shell Dlg 2" "MS UI Gothic" "Tahoma"; do
-        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'WenQuanYi Micro Hei' /f \
+        "${WINE_CMD[@]}" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'WenQuanYi Micro Hei' /f \
           >/dev/null 2>&1
       done
       for face in "ＭＳ Ｐゴシック" "MS PGothic"; do
-        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'IPAPGothic' /f >/dev/null 2>&1
+        "${WINE_CMD[@]}" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'IPAPGothic' /f >/dev/null 2>&1
       done
-      wineserver -w
+      "${WINESERVER_CMD[@]}" -w
       touch "$WINEPREFIX/.kirelo-fonts-3"
     fi
     # Caption buttons are drawn with Marlett. This Wine looks for its own fonts beside
@@ -45,7 +52,7 @@ wine_boot_prefix() {
     # font goes there. Only Marlett: Wine's own Tahoma would hide the replacement above.
     if [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
       mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-      cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+      cp "$WINE_FONTS/marlett.ttf" "$WINEPREFIX/drive_c/windows/Fonts/"
     fi
   ) 9>"$KIRELO_WINE_ROOT/boot.lock"
 }

@@ -10,7 +10,18 @@ WINE_RUN = os.path.join(ROOT, "tools", "wine-run")
 
 
 def wine_root():
-    return os.environ.get("KIRELO_WINE_ROOT", os.path.join(ROOT, "build", "wine"))
+    """Where the Wine tools keep the prefix and its home: per Wine, as tools/wine-env.sh."""
+    default = "wine10" if os.environ.get("KIRELO_WINE") == "10" else "wine"
+    return os.environ.get("KIRELO_WINE_ROOT", os.path.join(ROOT, "build", default))
+
+
+def unchrooted(path):
+    """A path as a tracer outside Wine 10's root names it, as the tests name it."""
+    if os.environ.get("KIRELO_WINE") != "10":
+        return path
+    root = subprocess.run([os.path.join(ROOT, "tools", "wine10-exec"), "--root"], capture_output=True, text=True,
+                          check=True).stdout.strip()
+    return path[len(root):] if path.startswith(root + "/") else path
 
 
 def documents_folder():
@@ -229,6 +240,6 @@ class FlushTrace:
             for line in f:
                 m = re.match(r"^(?:\d+ +)?f(?:data)?sync\(\d+<([^>]*)>", line)  # also "<unfinished ...>"
                 if m:
-                    names.append(m.group(1))
+                    names.append(unchrooted(m.group(1)))
         os.remove(self.log)
         return names
