@@ -36,7 +36,7 @@ add_library(kirelo_host STATIC
   app/name_entry.cpp app/ui_text.cpp
   display/display.cpp display/window_frame.cpp
   engine/engine_api.cpp app/host_functions.cpp engine/values.cpp engine/wide_text.cpp
-  movie/movie.cpp
+  movie/movie.cpp movie/movie_accommodations.cpp
   save/file_io.cpp save/save_folder.cpp save/settings.cpp save/slot_labels.cpp
   save/seed_clock.cpp save/slots.cpp save/spin_lock.cpp save/system_data.cpp)
 target_link_libraries(kirelo_host PUBLIC kirelo_portable ARU

@@ -2,14 +2,18 @@
 
 #include <dshow.h>
 
+#include <cstring>
+
 #include "app/main_window.h"
 #include "engine/aru_link.h"
 #include "engine/values.h"
+#include "movie/movie_accommodations.h"
 
 MovieArea MovieRect;
 char MovieFile[MovieFileSize];
 int MovieLoaded;
 int MoviePlaying;
+MovieAccommodations MovieWorkarounds;
 
 namespace {
 
@@ -21,19 +25,21 @@ IGraphBuilder *GraphBuilder;
 IMediaControl *MediaControl;
 IMediaEventEx *MediaEvents;
 IVideoWindow *VideoWindow;
-// One reference clock for the player's life, given to every graph. A graph left to
-// make its own releases that clock with it at every stop, and Wine's system clock can
-// hang in that release when its worker thread has only just started (a movie stopped
-// right after its start).
+// Under Wine (MovieWorkarounds.keptClock), one reference clock for the player's life,
+// given to every graph. A graph left to make its own releases that clock with it at
+// every stop, and Wine 8's system clock can hang in that release when its worker thread
+// has only just started (a movie stopped right after its start).
 IReferenceClock *MovieClock;
-// One video renderer for the player's life too, put in every graph before the file is
-// rendered so the graph uses it, and taken out again before the graph goes. Wine's
-// renderer leaves about 400 KB of heap behind each time one is destroyed, which a
-// renderer per movie turns into a steady growth.
+// Under Wine (MovieWorkarounds.keptRenderer), one video renderer for the player's life
+// too, put in every graph before the file is rendered so the graph uses it, and taken
+// out again before the graph goes. Wine's renderer leaves about 400 KB of heap behind
+// each time one is destroyed, which a renderer per movie turns into a steady growth.
 IBaseFilter *MovieRenderer;
 // The kept renderer stands in the graph now: added before the file was rendered, and
 // not taken out since.
 bool RendererInGraph;
+// The movie loaded is an AVI file (by its name).
+bool MovieIsAvi;
 
 template <typename Interface>
 void Release(Interface *&reference) {
@@ -53,6 +59,7 @@ int InitMoviePlayer(HWND ownerWindow, HINSTANCE, HWND drainWindow, int playIndex
   ARU_RegisterFunction(HostPlayMovie, playIndex & 0xFF);
   ARU_RegisterFunction(HostStopMovie, stopIndex & 0xFF);
   ARU_RegisterFunction(HostMoviePlaying, pollIndex & 0xFF);
+  MovieWorkarounds = ChooseMovieAccommodations();
   CoInitialize(nullptr);
   return 0;
 }
@@ -167,15 +174,17 @@ int StartMovie(const char *file, HWND window) {
   // The name comes from the engine: code page 932, whatever the system's code page.
   wchar_t wide[MovieFileSize];
   if (!MultiByteToWideChar(932, 0, file, -1, wide, MovieFileSize)) wide[0] = L'\0';
-  if (wide[0]) AddPlayerRenderer();
+  if (wide[0] && MovieWorkarounds.keptRenderer) AddPlayerRenderer();
   // Only a whole playback chain will do: partial success codes count as failure.
   if (!wide[0] || GraphBuilder->RenderFile(wide, nullptr) != S_OK) {
     ReleaseMovieGraph();
     MoviePlaying = MovieLoaded = 0;
     return -1;
   }
+  const size_t length = strlen(file);
+  MovieIsAvi = length >= 4 && lstrcmpiA(file + length - 4, ".avi") == 0;
   DropIdleRenderer();
-  UsePlayerClock();
+  if (MovieWorkarounds.keptClock) UsePlayerClock();
   RECT client;
   GetClientRect(window, &client);
   if (MovieRect.width <= 0 || MovieRect.height <= 0) MovieRect = {0, 0, client.right, client.bottom};
@@ -194,7 +203,25 @@ int StartMovie(const char *file, HWND window) {
   return 0;
 }
 
+namespace {
+
+// Moves a graph that still plays to its end, so that nothing is left in flight when it
+// is stopped. Only AVI files: the same seek hangs Wine 8 on an MPEG program stream.
+void SeekToTheEnd() {
+  IMediaSeeking *seeking = nullptr;
+  if (!GraphBuilder || FAILED(GraphBuilder->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void **>(&seeking))) ||
+      !seeking)
+    return;
+  LONGLONG end = 0;
+  if (SUCCEEDED(seeking->GetDuration(&end)))
+    seeking->SetPositions(&end, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+  seeking->Release();
+}
+
+}  // namespace
+
 void StopMovie() {
+  if (MovieWorkarounds.seekBeforeStop && MoviePlaying && MovieIsAvi) SeekToTheEnd();
   if (MediaControl) MediaControl->Stop();
   ARU_ChangeDisplayStatus(MovieStopped);
   ReleaseMovieGraph();

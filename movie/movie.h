@@ -19,6 +19,9 @@ extern MovieArea MovieRect;
 extern char MovieFile[MovieFileSize];
 extern int MovieLoaded;   // from a successful start until the movie is stopped
 extern int MoviePlaying;  // from a successful start until the graph reports completion
+// What the player does differently under Wine, chosen when it is set up.
+struct MovieAccommodations;
+extern MovieAccommodations MovieWorkarounds;
 
 // Keeps the windows, registers the three host functions under the given indices
 // (through the load-time link to the engine) and initialises COM. Returns 0.

@@ -570,12 +570,21 @@ size_t MinimumWords(const std::string &command) {
                   {"send", 2},    {"postmsg", 4}, {"sendmsg", 4}, {"answer", 1}, {"type", 4},     {"menu", 2},
                   {"menupos", 2}, {"wait", 1},   {"run", 2},     {"window", 1},  {"quit", 1},     {"exit", 2},
                   {"display", 1}, {"cursor", 3}, {"metrics", 1},
-                  {"pixel", 3},   {"children", 1}, {"readtext", 3}, {"key", 4},  {"rect", 2},
+                  {"pixel", 3},   {"children", 1}, {"toplevels", 1}, {"readtext", 3}, {"key", 4},  {"rect", 2},
                   {"postto", 5},  {"focus", 3}, {"scene", 2},  {"choose", 3}, {"thumbs", 1},
                   {"snapshot", 2}, {"screenshot", 2}, {"clickengine", 1}, {"keyboard", 2}};
   for (const auto &c : commands)
     if (command == c.name) return c.words;
   return 0;
+}
+
+BOOL CALLBACK JournalTopLevel(HWND window, LPARAM) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char name[128] = "";
+  if (process == GetCurrentProcessId() && GetClassNameA(window, name, sizeof name))
+    Journal("toplevel visible=%d %s", IsWindowVisible(window) ? 1 : 0, name);
+  return TRUE;
 }
 
 void Execute(Script &s, const std::vector<std::string> &w) {
@@ -694,6 +703,9 @@ void Execute(Script &s, const std::vector<std::string> &w) {
               r.right, r.bottom, (unsigned long)GetWindowLongW(child, GWL_STYLE));
     }
     Journal("children end");
+  } else if (c == "toplevels") {
+    EnumWindows(JournalTopLevel, 0);
+    Journal("toplevels end");
   } else if (c == "metrics") {
     Journal("metrics cxedge=%d cxborder=%d cymenusize=%d cysize=%d cyedge=%d cyborder=%d cxfullscreen=%d "
             "cyfullscreen=%d cymenu=%d cycaption=%d",

@@ -47,14 +47,12 @@ DESCRIPTOR_MARGIN = 8
 MOVIE_COST_CEILING_KB = 6.0
 MANUAL_SLOT = 3
 
-# The movie, a fifth of a second long, plays to its end and is then stopped. Two ways of
-# stopping it earlier are left out because Wine, not the program, fails at them: a stop
-# in the middle leaves a frame in Wine's GStreamer parser at its release, which keeps
-# two descriptors and a few kilobytes for good; and a stop that comes before Wine's
-# graph has finished its asynchronous Run can deadlock the graph.
-# Variables 99-103 live in the system data, so they carry on across the restarts:
+# The movie, a fifth of a second long, is skipped as players do, in turn: played to its
+# end and then stopped, stopped at once, stopped in the middle.
+# Variables 99-104 live in the system data, so they carry on across the restarts:
 # 100 counts the rounds, 101 the movies played alone at the end, 102 says which half of
-# a round the script is in, 103 counts to the next full screen.
+# a round the script is in, 103 counts to the next full screen, 104 to the next way of
+# skipping the movie.
 ENGINE = """call 0 none
 call 1 none
 ifvar 102 int 1 goto loaded
@@ -62,6 +60,7 @@ ifvar 99 int 1 goto play
 setvar 99 int 1
 setvar 100 int 0
 setvar 103 int 0
+setvar 104 int 0
 setvar 4352 int 3
 setvar 4353 int 4
 label play
@@ -69,8 +68,16 @@ setvar 4354 var 100
 send 40203
 call 10 int -1 expect int 0
 call 128 str "0000,0000,0000,0000,clip.avi"
+addvar 104 1
+ifvar 104 int 1 goto skipped
+ifvar 104 int 2 goto middle
+setvar 104 int 0
 call 130 none expect int 1
 wait host 130 none is int 0 10000
+goto skipped
+label middle
+sleep 80
+label skipped
 call 129 none
 setvar 4352 int 0
 post 40700 300

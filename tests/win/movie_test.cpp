@@ -9,6 +9,7 @@
 
 #include "engine/values.h"
 #include "movie/movie.h"
+#include "movie/movie_accommodations.h"
 #include "tests/win/fake_engine.h"
 
 // Play, stop and poll all reach the graph on the window's thread: a host function
@@ -164,7 +165,8 @@ TEST_F(MoviePlayer, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
     Stop();
   }
   IBaseFilter *renderer = KeptMovieRenderer();
-  ExpectRendererPutAway(renderer, "after the first round");
+  const bool kept = MovieWorkarounds.keptRenderer;
+  if (kept) ExpectRendererPutAway(renderer, "after the first round");
   SIZE_T before = HeapInUse();
   const int rounds = 6;
   for (int i = 0; i < rounds; ++i) {
@@ -173,10 +175,12 @@ TEST_F(MoviePlayer, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
       ASSERT_TRUE(PollToTheEnd()) << i << " " << file;
       Stop();
       ASSERT_EQ(KeptMovieRenderer(), renderer) << i << " " << file << ": the renderer was not kept";
-      ExpectRendererPutAway(renderer, file);
+      if (kept) ExpectRendererPutAway(renderer, file);
     }
   }
   SIZE_T after = HeapInUse();
+  printf("heap: %+ld bytes a movie (%s)\n", (long(after) - long(before)) / (rounds * 3),
+         DescribeMovieAccommodations(MovieWorkarounds));
   EXPECT_LT(after, before + rounds * 3 * 2048) << "from " << before << " to " << after << " bytes";
   EXPECT_EQ(MovieLoaded, 0);
 }

@@ -117,3 +117,106 @@ def movie_with_a_japanese_name_on_a_western_system(ctx):
                   "wait pixel 320 240 FF0000\nquit\n", files={"動画.avi": TWO_SECONDS_RED}, lang="en_US.UTF-8")
     check_clean(run)
     check("codepage 1252" in run.texts(), "a Western system")
+
+
+LONG_BLUE = avi.avi_bytes(32, 32, [BLUE] * 300)  # 30 seconds
+GREEN_MPG = open(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "clips", "green.mpg"),
+                 "rb").read()
+
+
+def skip_script(file, delays, times):
+    """Plays FILE and stops it after each delay in ms (0: at once), TIMES times each."""
+    script = ""
+    for delay in delays:
+        script += (f'label d{delay}\ncall 128 str "0000,0000,0000,0000,{file}"\n' + (f"sleep {delay}\n" if delay else "") +
+                   f"call 129 none\nloop {times - 1} d{delay}\n")
+    return script + "children\ncall 130 none expect int 0\n"
+
+
+@scenario
+def movie_skipped_at_once_and_soon_after(ctx):
+    # A player who skips a movie the moment it starts: a stop before the graph has
+    # finished starting must neither hang nor crash the game. 240 skips in one run.
+    delays, times = (0, 1, 3, 10), 60
+    run = ctx.run(skip_script("long.avi", delays, times) + "quit\n", files={"long.avi": LONG_BLUE}, timeout=240)
+    check_clean(run)
+    words = [t for t in status_words(run) if t.startswith("call ")]
+    check_equal(words, ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1"] * len(delays) * times,
+                "each movie told started and stopped")
+    check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"],
+                "no video window left")
+
+
+def near(colour, expected, tolerance=24):
+    """Colours compared channel by channel: a lossy codec does not give the exact one."""
+    a, b = int(colour, 16), int(expected, 16)
+    return all(abs((a >> s & 0xFF) - (b >> s & 0xFF)) <= tolerance for s in (16, 8, 0))
+
+
+@scenario
+def mpeg_movie_from_another_encoder(ctx):
+    # An MPEG-1 program stream with Layer II sound (tools/make_mpeg_clip.sh), 320 x 240
+    # placed at (100, 50): played through the host functions, polled to its end and
+    # stopped; then played again and skipped half a second in, eight times.
+    play = 'call 128 str "0100,0050,0320,0240,green.mpg"\ncall 130 none expect int 1\n'
+    run = ctx.run(play + "children\nwait host 130 none is int 0 15000\nlog completed\npixel 260 170\npixel 20 20\n"
+                  "call 129 none\nchildren\n" + "\n".join([play + f"sleep {400 + 50 * i}\ncall 129 none" for i in range(8)]) +
+                  "\nchildren\ncall 130 none expect int 0\nquit\n", files={"green.mpg": GREEN_MPG}, timeout=120)
+    check_clean(run)
+    check_equal(status_words(run), ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1", "children 1"] +
+                ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1", "children 1"] * 8,
+                "display-status words")
+    texts = run.texts()
+    check_equal([t for t in texts if t.startswith("child ") or t == "children end"],
+                ["child visible=1 rect=100,50,420,290 style=0x56000000", "children end", "children end", "children end"],
+                "the video window placed, gone after the stops")
+    inside = [t.split()[3] for t in texts if t.startswith("pixel 260 170 ")]
+    check(len(inside) == 1 and near(inside[0], "00C000"), f"the last picture stays after the end: {inside}")
+    outside = [t.split()[3] for t in texts if t.startswith("pixel 20 20 ")]
+    check(len(outside) == 1 and not near(outside[0], "00C000"), f"nothing of it outside its place: {outside}")
+
+
+def movie_windows(run):
+    """Top-level windows of the program other than its own (the main window, the input
+    method's): what the movies left, after each toplevels command."""
+    lists, current = [], []
+    for t in run.texts():
+        if t == "toplevels end":
+            lists.append(current)
+            current = []
+        elif t.startswith("toplevel "):
+            visible, name = t.split(" ", 2)[1:]
+            if name != "KIRELO" and not name.endswith("IME"):
+                current.append(visible)
+    return lists
+
+
+@scenario
+def movies_on_the_windows_path_and_under_wine(ctx):
+    # The switch of the tests (KIRELO_MOVIES=windows) builds the graph as on Windows; by
+    # default, under Wine, the player keeps its renderer, whose window stays hidden
+    # after each stop. Each way: a clip to its end, sound alone (which a null sound
+    # device may end at once), the long clip skipped at once; under Wine also the MPEG
+    # movie skipped while it plays (Wine 10 crashes on it with the renderer RenderFile
+    # picks, even played to its end: the reason every Wine keeps the classic one).
+    clip = ('call 128 str "0100,0050,0320,0240,clip.avi"\ncall 130 none expect int 1\nchildren\n'
+            "wait pixel 260 170 FF0000\nwait host 130 none is int 0 10000\ncall 129 none\ntoplevels\n"
+            'call 128 str "0000,0000,0000,0000,sound.wav"\nwait host 130 none is int 0 10000\ncall 129 none\n')
+    mpeg = ('call 128 str "0000,0000,0000,0000,green.mpg"\ncall 130 none expect int 1\n'
+            "sleep 1200\npixel 320 240\ncall 129 none\n")
+    skip = 'call 128 str "0000,0000,0000,0000,long.avi"\ncall 129 none\nchildren\ntoplevels\nquit\n'
+    files = {"clip.avi": TWO_SECONDS_RED, "sound.wav": avi.silent_wave(0.5), "green.mpg": GREEN_MPG, "long.avi": LONG_BLUE}
+    started, stopped = "call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1"
+    for path, env, movies, left in (("windows", {"KIRELO_MOVIES": "windows"}, clip + skip, []),
+                                    ("wine", {}, clip + mpeg + skip, ["visible=0"])):
+        run = ctx.run(movies, env=env, files=files, timeout=120)
+        check_clean(run)
+        check_equal(status_words(run), [started, stopped, "children 1", started, stopped] +
+                    [started, stopped, "children 1"] * (2 if mpeg in movies else 1), path + ": status words")
+        check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"],
+                    ["child visible=1 rect=100,50,420,290 style=0x56000000", "children end", "children end"],
+                    path + ": the video window")
+        shown = [t.split()[3] for t in run.texts() if t.startswith("pixel 320 240 ")]
+        check(shown == [] if mpeg not in movies else len(shown) == 1 and near(shown[0], "00C000"),
+              f"{path}: the MPEG movie shown: {shown}")
+        check_equal(movie_windows(run), [left, left], path + ": windows the movies left")
