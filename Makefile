@@ -1,6 +1,8 @@
 # make run: the game with the demo script.  make test: every test.
 # Both install what is missing first (tools/setup.sh).
 JOBS ?= 2
+# The Wine of make bench, soak and chaos: 8 (Debian 12's) or 10 (Debian 13's, from its root).
+WINE ?= 8
 NATIVE_TREES := native native-asan native-tsan fuzz
 
 .PHONY: all setup build build-native build-win32 test run fuzz bench soak chaos dist dist-check clean
@@ -19,25 +21,29 @@ build-native: setup
 build-win32: setup
 	@cmake --preset win32 >/dev/null && cmake --build --preset win32 -j$(JOBS)
 
-# The Windows tree runs last, so the output ends with its CTest summary line.
+# The Windows tree runs last, so the output ends with its CTest summary line. Its Wine
+# tests run in two lanes side by side, Debian 12's Wine and Debian 13's (wine10.*).
 test: build
 	@for p in $(NATIVE_TREES); do ctest --preset $$p -j$(JOBS) || exit 1; done
+	@echo "Wine lanes: $$(wine --version) (Debian 12), $$(tools/wine10-exec wine --version) (Debian 13, tests wine10.*)"
 	@ctest --preset win32 -j$(JOBS)
 
 run: build-win32
 	@bash tools/run-demo.sh
 
-# Figures of the save path and the start-up, each against a baseline of the same run.
+# Figures of the save path, a movie's start and the start-up, each against a baseline of
+# the same run.
 bench: build-win32
-	@python3 tools/bench.py build/win32/bin build/win32/bench
+	@KIRELO_WINE=$(WINE) python3 tools/bench.py build/win32/bin build/win32/bench$(filter-out 8,$(WINE))
 
 # Two thousand rounds of unattended play; fails on a leak of memory or of open files.
 # The movies played alone afterwards measure what Wine keeps of each movie.
 SOAK_ROUNDS ?= 2000
 SOAK_ALONE ?= 500
 soak: build-win32
-	@bash tools/wine-session start >/dev/null
-	@python3 tools/soak.py build/win32/bin build/soak --rounds $(SOAK_ROUNDS) --alone $(SOAK_ALONE) --judge-memory; \
+	@export KIRELO_WINE=$(WINE); echo "soak under $$(if [ $(WINE) = 10 ]; then tools/wine10-exec wine --version; else wine --version; fi)"; \
+	  bash tools/wine-session start >/dev/null; \
+	  python3 tools/soak.py build/win32/bin build/soak$(filter-out 8,$(WINE)) --rounds $(SOAK_ROUNDS) --alone $(SOAK_ALONE) --judge-memory; \
 	  rc=$$?; bash tools/wine-session stop >/dev/null; exit $$rc
 
 # The randomized engine: program runs one after another on one save folder for SECONDS
@@ -46,8 +52,8 @@ soak: build-win32
 SECONDS ?= 600
 SEED ?=
 chaos: build-win32
-	@bash tools/wine-session start >/dev/null
-	@python3 tests/chaos/chaos.py build/win32/bin build/chaos --seconds $(SECONDS) $(if $(SEED),--seed $(SEED)); \
+	@export KIRELO_WINE=$(WINE); bash tools/wine-session start >/dev/null; \
+	  python3 tests/chaos/chaos.py build/win32/bin build/chaos$(filter-out 8,$(WINE)) --seconds $(SECONDS) $(if $(SEED),--seed $(SEED)); \
 	  rc=$$?; bash tools/wine-session stop >/dev/null; exit $$rc
 
 # Ten million inputs through the readers (FUZZ_RUNS); a crash is left in

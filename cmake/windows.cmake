@@ -65,6 +65,9 @@ target_link_libraries(bench PRIVATE kirelo_host)
 add_executable(bare WIN32 tests/bench/bare.cpp res/kirelo.rc)
 target_include_directories(bare PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(bare PRIVATE ARU)
+# The movie baseline: a bare DirectShow program that starts the same file.
+add_executable(movie_bare tests/bench/movie_bare.cpp)
+target_link_libraries(movie_bare PRIVATE ole32 strmiids)
 # The program that writes the end of each start-up step (KIRELO_MARKS), for the parts.
 add_executable(kirelo_timed WIN32 app/main.cpp tests/bench/startup_marks.cpp res/kirelo.rc)
 target_link_libraries(kirelo_timed PRIVATE kirelo_host)

@@ -632,7 +632,12 @@ void Execute(Script &s, const std::vector<std::string> &w) {
   } else if (c == "clickengine") {  // as a player's click on the picture, at row Y
     PostMessageW(StandinEngineWindow(), WM_LBUTTONUP, 0, MAKELPARAM(10, w.size() > 1 ? Number(w[1]) : 10));
   } else if (c == "sleep") {
-    WaitFor(s, DWORD(Number(w[1])), [] { return false; });
+    // Below the 10 ms steps of a wait, a plain sleep gives the time asked.
+    DWORD ms = DWORD(Number(w[1]));
+    if (ms < 10)
+      Sleep(ms);
+    else
+      WaitFor(s, ms, [] { return false; });
   } else if (c == "call") {
     DoCall(s, w);
   } else if ((c == "setvar" || c == "checkvar")) {

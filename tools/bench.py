@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""make bench: figures of the save path (bench.exe) and of the start-up, each against a
-baseline of the same run. Figures are printed, never checked.
+"""make bench: figures of the save path (bench.exe), of a movie's start and of the
+start-up, each against a baseline of the same run. Figures are printed, never checked.
+KIRELO_WINE=10 (make bench WINE=10) takes Debian 13's Wine.
 
     tools/bench.py BIN_DIR WORK_DIR [ROUNDS]
 """
@@ -118,6 +119,48 @@ def startup(bin_dir, work, rounds):
             print(f"    {name:<42}{statistics.median(values):8.2f} ms")
 
 
+def movie_starts(bin_dir, work, runs, movies):
+    """What a player waits for at a movie: host function 128 from the request until it
+    returns with the graph running, for the first movie of a run and for later ones,
+    against movie_bare.exe starting the same file in a new graph each time."""
+    clip = open(os.path.join(bin_dir, "blue.avi"), "rb").read()  # 3 frames, 0.3 s
+    script = ('log play\ncall 128 str "0000,0000,0000,0000,clip.avi"\nwait host 130 none is int 0 10000\n'
+              "call 129 none\n") * movies + "quit\n"
+    game, bare = {"first": [], "later": []}, {"first": [], "later": []}
+    for _ in range(runs):
+        run = harness.run_program(bin_dir, os.path.join(work, "movies", "game"), script, files={"clip.avi": clip})
+        if run.exit_code != 0:
+            raise SystemExit(f"the game ended with {run.exit_code}")
+        starts, asked = [], None
+        with open(os.path.join(run.folder, "aru-journal.txt"), encoding="utf-8", errors="replace") as f:
+            for line in f:
+                stamp, _pid, text = line.rstrip("\n").split(" ", 2)
+                if text == "log play":
+                    asked = float(stamp)
+                elif text.startswith("host 128 ") and asked is not None:
+                    starts.append(float(stamp) - asked)
+                    asked = None
+        folder = os.path.join(work, "movies", "bare")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        shutil.copy(os.path.join(bin_dir, "movie_bare.exe"), folder)
+        with open(os.path.join(folder, "clip.avi"), "wb") as f:
+            f.write(clip)
+        out = subprocess.run([WINE_RUN, os.path.join(folder, "movie_bare.exe"), "clip.avi", str(movies)], cwd=folder,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True).stdout
+        for figures, values in ((game, starts), (bare, [float(v) for v in out.split()])):
+            if len(values) != movies:
+                raise SystemExit(f"{len(values)} of {movies} movies started")
+            figures["first"].append(values[0])
+            figures["later"].extend(values[1:])
+    print(f"A movie's start, host function 128 from the request to the graph running ({runs} runs of {movies} movies):")
+    for which in ("first", "later"):
+        g, b = game[which], bare[which]
+        print(f"  {which} movie of a run   median {statistics.median(g):7.2f} ms, slowest {max(g):7.2f} ms"
+              f"   bare program median {statistics.median(b):7.2f} ms, slowest {max(b):7.2f} ms")
+    print()
+
+
 def main():
     bin_dir, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     rounds = sys.argv[3] if len(sys.argv) > 3 else "20"
@@ -127,6 +170,7 @@ def main():
         save = subprocess.run([WINE_RUN, os.path.join(bin_dir, "bench.exe"), rounds], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True, cwd=bin_dir, check=True)
         print(save.stdout)
+        movie_starts(bin_dir, work, 5, 10)
         startup(bin_dir, work, max(5, int(rounds)))
     finally:
         subprocess.run(["bash", os.path.join(ROOT, "tools", "wine-session"), "stop"], stdout=subprocess.DEVNULL)

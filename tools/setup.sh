@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need.
-# Does nothing when all of them are present already.
+# Installs every Debian package the build, the tests and the demo need (the MPEG-1
+# movie's demuxer and decoders among the GStreamer plugins), and makes Debian 13's root
+# for the second Wine (tools/setup-wine10.sh). Does nothing when all is there already.
 set -euo pipefail
 
 packages=(
   cmake make g++ googletest libgtest-dev python3
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 wine64 gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
+  gstreamer1.0-plugins-bad:i386 gstreamer1.0-plugins-ugly:i386 gstreamer1.0-libav:i386 mmdebstrap
   xvfb xauth x11-utils imagemagick strace faketime
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-wqy-microhei fonts-wine
   locales tzdata zlib1g-dev clang libclang-rt-14-dev
@@ -44,3 +46,5 @@ if [ $generate -eq 1 ]; then
   echo "setup: generating locales"
   sudo_if_needed locale-gen >/dev/null
 fi
+
+bash "$(dirname "$0")/setup-wine10.sh"

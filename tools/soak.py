@@ -42,6 +42,10 @@ ALLOWED_GROWTH_KB = 2048
 # Descriptors Wine's threads open and close on their own may differ by a few between
 # two readings; one a round left open grows by the number of rounds.
 DESCRIPTOR_MARGIN = 8
+# Descriptors of files are judged: a file handle the program leaks is one. Wine's own
+# sockets and pipes are printed only: Wine 8 keeps a thread's socket of some movies
+# stopped while their graph is still starting, more the busier the machine (29 to 73 in
+# 75 rounds with both cores busy, none on a quiet machine).
 # What Wine 8 keeps of a movie played alone measured 2.6 to 3.1 kB; the host's own
 # share is judged more finely by the movie heap test.
 MOVIE_COST_CEILING_KB = 6.0
@@ -193,7 +197,9 @@ def sample(pid):
     figures are read until two readings a second apart agree (at most 30 seconds)."""
     last = None
     for _ in range(30):
-        now = {"rss": resident_kb(pid), "fds": len(descriptors(pid))}
+        targets = descriptors(pid)
+        files = sum(1 for t in targets if t.startswith("/"))
+        now = {"rss": resident_kb(pid), "fds": files, "other": len(targets) - files}
         if last and now["fds"] == last["fds"] and abs(now["rss"] - last["rss"]) <= 64:
             return now
         last = now
@@ -205,7 +211,8 @@ def held_save_files(pids, save_folder):
     folder = os.path.realpath(save_folder) + os.sep
     held = []
     for pid in pids:
-        held += [t for t in descriptors(pid) if t.startswith(folder)]
+        # Wine 10's server runs in its root, and names a file with the root in front.
+        held += [t for t in map(harness.unchrooted, descriptors(pid)) if t.startswith(folder)]
     return held
 
 
@@ -267,7 +274,10 @@ def judge(figures, first, alone, judge_memory):
         lines.append(f"growth of the rounds beyond what their {movies} movies cost: {growth / 1024:+.2f} MB")
         if judge_memory and per_movie > MOVIE_COST_CEILING_KB:
             failures.append(f"a movie alone cost {per_movie:.1f} kB, more than {MOVIE_COST_CEILING_KB} kB")
-    lines.append(f"open descriptors after round {first}: {a['fds']}, at the end: {b['fds']}")
+    lines.append(f"open descriptors of files after round {first}: {a['fds']}, at the end: {b['fds']}")
+    if "other" in a and "other" in b:
+        lines.append(f"other descriptors (Wine's sockets and pipes) after round {first}: {a['other']}, "
+                     f"at the end: {b['other']}")
     if b["fds"] > a["fds"] + DESCRIPTOR_MARGIN:
         failures.append(f"open descriptors grew from {a['fds']} to {b['fds']}")
     lines.append(f"save files held open at the end by the program or the Wine server: {len(figures['held'])}")

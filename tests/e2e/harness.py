@@ -1,5 +1,6 @@
 """Runs kirelo.exe with the stand-in engine in a fresh program folder under Wine and
 reads back what happened: exit code, engine journal, files in the save folder."""
+import functools
 import os
 import re
 import shutil
@@ -15,12 +16,17 @@ def wine_root():
     return os.environ.get("KIRELO_WINE_ROOT", os.path.join(ROOT, "build", default))
 
 
+@functools.lru_cache(maxsize=None)
+def wine10_root():
+    return subprocess.run([os.path.join(ROOT, "tools", "wine10-exec"), "--root"], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
 def unchrooted(path):
     """A path as a tracer outside Wine 10's root names it, as the tests name it."""
     if os.environ.get("KIRELO_WINE") != "10":
         return path
-    root = subprocess.run([os.path.join(ROOT, "tools", "wine10-exec"), "--root"], capture_output=True, text=True,
-                          check=True).stdout.strip()
+    root = wine10_root()
     return path[len(root):] if path.startswith(root + "/") else path
 
 

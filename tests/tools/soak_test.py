@@ -56,6 +56,15 @@ class Judgement(unittest.TestCase):
 
 
 class HeldFiles(unittest.TestCase):
+    def test_descriptors_of_files_counted_apart_from_pipes(self):
+        before = soak.sample(os.getpid())
+        r, w = os.pipe()
+        with open(__file__):
+            after = soak.sample(os.getpid())
+        os.close(r)
+        os.close(w)
+        self.assertEqual((after["fds"] - before["fds"], after["other"] - before["other"]), (1, 2))
+
     def test_a_file_held_in_a_folder_reached_through_a_link(self):
         with tempfile.TemporaryDirectory() as tmp:
             real = os.path.join(tmp, "real")

@@ -38,6 +38,14 @@ TEST(MovieAccommodations, InForceHere) {
   EXPECT_EQ(here.keptClock, expected.keptClock);
   EXPECT_EQ(here.seekBeforeStop, expected.seekBeforeStop);
   printf("movie accommodations under wine-%s: %s\n", version, DescribeMovieAccommodations(here));
+  // The lanes of the suite: Debian 12's Wine 8 and Debian 13's Wine 10.
+  char lane[8] = "";
+  GetEnvironmentVariableA("KIRELO_WINE", lane, sizeof lane);
+  if (lstrcmpA(lane, "10") == 0) {
+    EXPECT_STREQ(DescribeMovieAccommodations(here), "kept renderer");
+  } else if (lstrcmpA(lane, "8") == 0) {
+    EXPECT_STREQ(DescribeMovieAccommodations(here), "kept renderer, kept clock, seek before stop");
+  }
   for (const char *value : {"windows", "WINDOWS"}) {
     SetEnvironmentVariableA("KIRELO_MOVIES", value);
     MovieAccommodations none = ChooseMovieAccommodations();

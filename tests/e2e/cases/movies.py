@@ -97,8 +97,9 @@ def movie_ended_early(ctx):
 @scenario
 def movie_without_a_picture_shows_no_window(ctx):
     # Sound only, played to its end and stopped, then a clip with a picture: the first
-    # puts no window over the game, the second its own.
-    run = ctx.run('call 128 str "0000,0000,0000,0000,sound.wav"\ncall 130 none expect int 1\nchildren\n'
+    # puts no window over the game, the second its own. (The null sound device of the
+    # tests may end the sound at once: its start shows in the status word 2.)
+    run = ctx.run('call 128 str "0000,0000,0000,0000,sound.wav"\nchildren\n'
                   "wait host 130 none is int 0 10000\ncall 129 none\n"
                   'call 128 str "0000,0000,0000,0000,clip.avi"\ncall 130 none expect int 1\nchildren\n'
                   "wait pixel 320 240 FF0000\nquit\n",
@@ -196,7 +197,7 @@ def movies_on_the_windows_path_and_under_wine(ctx):
     # The switch of the tests (KIRELO_MOVIES=windows) builds the graph as on Windows; by
     # default, under Wine, the player keeps its renderer, whose window stays hidden
     # after each stop. Each way: a clip to its end, sound alone (which a null sound
-    # device may end at once), the long clip skipped at once; under Wine also the MPEG
+    # device may end at once), the long clip skipped (under Wine at once); under Wine the MPEG
     # movie skipped while it plays (Wine 10 crashes on it with the renderer RenderFile
     # picks, even played to its end: the reason every Wine keeps the classic one).
     clip = ('call 128 str "0100,0050,0320,0240,clip.avi"\ncall 130 none expect int 1\nchildren\n'
@@ -204,11 +205,13 @@ def movies_on_the_windows_path_and_under_wine(ctx):
             'call 128 str "0000,0000,0000,0000,sound.wav"\nwait host 130 none is int 0 10000\ncall 129 none\n')
     mpeg = ('call 128 str "0000,0000,0000,0000,green.mpg"\ncall 130 none expect int 1\n'
             "sleep 1200\npixel 320 240\ncall 129 none\n")
-    skip = 'call 128 str "0000,0000,0000,0000,long.avi"\ncall 129 none\nchildren\ntoplevels\nquit\n'
+    # Stopped at once on the Windows path, Wine 8 can hang (without the kept clock).
+    skip = 'call 128 str "0000,0000,0000,0000,long.avi"\n{wait}call 129 none\nchildren\ntoplevels\nquit\n'
     files = {"clip.avi": TWO_SECONDS_RED, "sound.wav": avi.silent_wave(0.5), "green.mpg": GREEN_MPG, "long.avi": LONG_BLUE}
     started, stopped = "call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1"
-    for path, env, movies, left in (("windows", {"KIRELO_MOVIES": "windows"}, clip + skip, []),
-                                    ("wine", {}, clip + mpeg + skip, ["visible=0"])):
+    for path, env, movies, left in (("windows", {"KIRELO_MOVIES": "windows"},
+                                     clip + skip.format(wait="wait pixel 320 240 0000FF\n"), []),
+                                    ("wine", {}, clip + mpeg + skip.format(wait=""), ["visible=0"])):
         run = ctx.run(movies, env=env, files=files, timeout=120)
         check_clean(run)
         check_equal(status_words(run), [started, stopped, "children 1", started, stopped] +
