@@ -38,7 +38,7 @@ IBaseFilter *MovieRenderer;
 // The kept renderer stands in the graph now: added before the file was rendered, and
 // not taken out since.
 bool RendererInGraph;
-// The movie loaded is an AVI file (by its name).
+// The movie loaded is an AVI file.
 bool MovieIsAvi;
 
 template <typename Interface>
@@ -109,7 +109,8 @@ void ReleaseMovieGraph() {
   if (VideoWindow) {
     VideoWindow->put_Visible(OAFALSE);
     VideoWindow->put_Owner(0);
-    VideoWindow->put_MessageDrain(0);
+    // The kept renderer outlives the graph: its window must not hand input on.
+    if (RendererInGraph) VideoWindow->put_MessageDrain(0);
   }
   if (MediaEvents) MediaEvents->SetNotifyWindow(0, 0, 0);
   // A renderer the graph will not give back is not used again; one that never was in
@@ -134,6 +135,19 @@ void UsePlayerClock() {
     filter->SetSyncSource(MovieClock);
     filter->Release();
   }
+}
+
+// Whether the file is an AVI file, by its header ("RIFF", size, "AVI "), whatever its name.
+bool IsAviFile(const wchar_t *name) {
+  HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char header[12];
+  DWORD read = 0;
+  const bool avi = ReadFile(file, header, sizeof header, &read, nullptr) && read == sizeof header &&
+                   memcmp(header, "RIFF", 4) == 0 && memcmp(header + 8, "AVI ", 4) == 0;
+  CloseHandle(file);
+  return avi;
 }
 
 // Puts the kept renderer, made at the first movie, in the new graph. Without it the
@@ -174,6 +188,7 @@ int StartMovie(const char *file, HWND window) {
   // The name comes from the engine: code page 932, whatever the system's code page.
   wchar_t wide[MovieFileSize];
   if (!MultiByteToWideChar(932, 0, file, -1, wide, MovieFileSize)) wide[0] = L'\0';
+  MovieIsAvi = MovieWorkarounds.seekBeforeStop && wide[0] && IsAviFile(wide);
   if (wide[0] && MovieWorkarounds.keptRenderer) AddPlayerRenderer();
   // Only a whole playback chain will do: partial success codes count as failure.
   if (!wide[0] || GraphBuilder->RenderFile(wide, nullptr) != S_OK) {
@@ -181,8 +196,6 @@ int StartMovie(const char *file, HWND window) {
     MoviePlaying = MovieLoaded = 0;
     return -1;
   }
-  const size_t length = strlen(file);
-  MovieIsAvi = length >= 4 && lstrcmpiA(file + length - 4, ".avi") == 0;
   DropIdleRenderer();
   if (MovieWorkarounds.keptClock) UsePlayerClock();
   RECT client;

@@ -158,11 +158,14 @@ def near(colour, expected, tolerance=24):
 def mpeg_movie_from_another_encoder(ctx):
     # An MPEG-1 program stream with Layer II sound (tools/make_mpeg_clip.sh), 320 x 240
     # placed at (100, 50): played through the host functions, polled to its end and
-    # stopped; then played again and skipped half a second in, eight times.
-    play = 'call 128 str "0100,0050,0320,0240,green.mpg"\ncall 130 none expect int 1\n'
-    run = ctx.run(play + "children\nwait host 130 none is int 0 15000\nlog completed\npixel 260 170\npixel 20 20\n"
-                  "call 129 none\nchildren\n" + "\n".join([play + f"sleep {400 + 50 * i}\ncall 129 none" for i in range(8)]) +
-                  "\nchildren\ncall 130 none expect int 0\nquit\n", files={"green.mpg": GREEN_MPG}, timeout=120)
+    # stopped; then played again and skipped half a second in, eight times, every other
+    # time under a name ending in .avi (what is done before a stop goes by the file's
+    # header, not its name: the seek that helps Wine 8 with an AVI file hangs it here).
+    play = 'call 128 str "0100,0050,0320,0240,{}"\ncall 130 none expect int 1\n'
+    skips = [play.format(("green.mpg", "mpeg.avi")[i % 2]) + f"sleep {400 + 50 * i}\ncall 129 none" for i in range(8)]
+    run = ctx.run(play.format("green.mpg") + "children\nwait host 130 none is int 0 15000\nlog completed\npixel 260 170\n"
+                  "pixel 20 20\ncall 129 none\nchildren\n" + "\n".join(skips) + "\nchildren\ncall 130 none expect int 0\nquit\n",
+                  files={"green.mpg": GREEN_MPG, "mpeg.avi": GREEN_MPG}, timeout=120)
     check_clean(run)
     check_equal(status_words(run), ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1", "children 1"] +
                 ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1", "children 1"] * 8,
