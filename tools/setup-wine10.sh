@@ -16,6 +16,7 @@ if [ -f "$root/.kirelo-packages" ] && [ "$(cat "$root/.kirelo-packages")" = "$wa
 
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 if ! command -v mmdebstrap >/dev/null; then
+  sudo_if_needed apt-get update -q
   sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends mmdebstrap
 fi
 echo "setup: making Debian 13's root with Wine 10 in $root"

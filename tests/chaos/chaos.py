@@ -60,9 +60,12 @@ def play(bin_dir, work, seed, seconds, checker):
             shutil.copytree(harness.save_folder(), after)
         closed = exit_code in (0, 255)
         before = len(checker.failures)
-        checker.run(run, journal, exit_code, after, closed)
+        try:
+            checker.run(run, journal, exit_code, after, closed)
+        except Exception as error:  # noqa: BLE001 - the checker's own fault, reported as one
+            checker.fail(run, 5, f"the checker could not read the run: {error!r}")
         print(f"  run {run}: seed {run_seed}, {run_ms} ms{' in a virtual desktop' if desktop else ''}, "
-              f"exit code {exit_code}, {len(checker.failures) - before} broken promises")
+              f"exit code {exit_code}, {len(checker.failures) - before} broken promises", flush=True)
         run += 1
         if not closed:
             break  # a run that did not end by itself leaves nothing sure to check after it
@@ -90,7 +93,8 @@ def main():
     failed = False
     for seed, seconds in plays:
         checker = Checker()
-        print(f"chaos: seed {seed}, {seconds:.0f} s (replay: make chaos SEED={seed} SECONDS={seconds:.0f})")
+        wine = " WINE=10" if os.environ.get("KIRELO_WINE") == "10" else ""
+        print(f"chaos: seed {seed}, {seconds:.0f} s (replay: make chaos SEED={seed} SECONDS={seconds:.0f}{wine})")
         minutes = play(os.path.abspath(args.bin_dir), os.path.abspath(args.work), seed, seconds, checker)
         operations = sum(checker.ops.values())
         print(f"  {operations} operations in {minutes:.2f} minutes of play: {operations / max(minutes, 1e-9):.0f} "

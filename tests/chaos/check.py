@@ -62,6 +62,11 @@ def read_journal(path):
     return events
 
 
+def unhex(text):
+    """The bytes of a string the engine journaled in hex ("-" for the empty one)."""
+    return b"" if text == "-" else bytes.fromhex(text)
+
+
 def block_of(event):
     """What a 'v' line handed out: None for no block."""
     if event.words[4] == "none":
@@ -212,6 +217,8 @@ class Checker:
                 restarts.append((restart_start, e.seq))
                 in_restart = False
         for tid, start in open_suspension.items():
+            if detached:
+                self.fail(R, 4, f"ARU_Suspend at {start} on thread {tid} without its ARU_Resume")
             suspensions.append((tid, start, events[-1].seq))
         # A script's save takes the script before its ARU_Suspend, and holds SaveLock until
         # its call returns (its labels are made new after ARU_Resume): from its call to its
@@ -336,6 +343,13 @@ class Checker:
                     self.check(R, 2, "セーブデータを保存できませんでした" in e.text, f"error box: {e.text}")
         self.check(R, 2, error_boxes == failed_menu_saves,
                    f"{failed_menu_saves} menu saves wrote nothing, {error_boxes} error boxes told the player")
+        if closed and exit_code == 0:
+            # A stop writes the system data once the script has read it.
+            first_read = next((e.seq for e in events if e.kind == "r" and e.words[1] == "0"), None)
+            if first_read is not None:
+                self.check(R, 3, any(e.kind == "v" and e.words[1:3] == ["0", "256"] and e.tid == window and
+                                     e.seq > first_read for e in events),
+                           f"the script read the system data at {first_read}; the stop wrote none")
         if closed:
             self.compare_folder(R, folder_after)
 
@@ -432,7 +446,7 @@ class Checker:
                 if slot is None:
                     self.check(R, 1, words == ["none"], f"host 12 {n} gave a label for no save: {words}")
                 else:
-                    label = bytes.fromhex(words[1]).decode("cp932", "replace") if words[0] == "str" else None
+                    label = unhex(words[1]).decode("cp932", "replace") if words[0] == "str" else None
                     head = label_head(slot["block"]["m"], slot["block"]["w"])
                     self.check(R, 1, label is not None and label.startswith(head) and
                                re.match(r"^\d{4}/\d\d/\d\d \d\d:\d\d$", label[len(head):]) is not None,
@@ -448,7 +462,7 @@ class Checker:
                 if slot is None or slot["tint"] is None:
                     self.check(R, 1, words == ["none"], f"host 11 {n} gave a picture for none: {words}")
                 else:
-                    path = bytes.fromhex(words[1]).decode("cp932", "replace") if words[0] == "str" else ""
+                    path = unhex(words[1]).decode("cp932", "replace") if words[0] == "str" else ""
                     self.check(R, 1, path.endswith(f"\\KIRE{number:04d}.BMP"),
                                f"host 11 {n} gave {path!r}, not the picture of file {number}")
             elif index == 14 and n == 0:

@@ -795,7 +795,8 @@ ARU_EXPORT void ARU_CALL ARU_Suspend(void) {
 ARU_EXPORT void ARU_CALL ARU_Resume(void) {
   Journal("e Resume");
   CheckNotFinalized("ARU_Resume");
-  if (InterlockedExchange(&suspended, 0) == 0) Violation("ARU_Resume without ARU_Suspend");
+  // A save the host refuses resumes an engine it never suspended: the interface allows it.
+  if (InterlockedExchange(&suspended, 0) == 0) Journal("note ARU_Resume without ARU_Suspend");
   InterlockedIncrement(&resumes);
   SetEvent(running);
   Journal("d Resume");
