@@ -51,6 +51,10 @@ INT_PTR CALLBACK NameEntryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
       for (int k = 0; k < 3; ++k) SetDlgItemTextW(dialog, EditBoxes[k], WideFromCp932(Buffers[k]).c_str());
       return TRUE;  // the system puts the focus on the first tab stop, OK
     case WM_COMMAND:
+      // Disabled, a dialog of ours is open above this one, inside its loop: ended now,
+      // this one's loop would drop the message it fetches next when it runs again (a
+      // player's save, say). No click reaches it; a command posted to it is ignored.
+      if (!IsWindowEnabled(dialog)) return TRUE;
       if (wParam == IDC_NAME_OK) {
         for (int k = 0; k < 3; ++k) ReadBox(dialog, EditBoxes[k], Buffers[k]);
         EndDialog(dialog, 1);

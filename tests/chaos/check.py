@@ -184,6 +184,8 @@ class Checker:
         requests = []        # seqs of restart requests not yet served
         marker_posts = {}    # marker -> seq of its post
         asking = []          # title requests whose question is not answered yet
+        answered = set()     # title requests answered OK: the restart follows when the
+                             # question's box returns, after any dialog opened above it
         in_restart = True    # the first start
         for e in events:
             k = e.kind
@@ -205,11 +207,13 @@ class Checker:
                     marker_posts[int(e.field("marker"))] = e.seq
             elif k == "marker" and not in_restart:
                 posted = marker_posts.get(int(e.words[1]), -1)
-                requests = [r for r in requests if r > posted or r in asking]
+                requests = [r for r in requests if r > posted or r in asking or r in answered]
             elif k == "b" and e.words[1] == "確認" and asking:
                 question = asking.pop(0)
                 if e.words[-1] == "cancel" and question in requests:
                     requests.remove(question)
+                else:
+                    answered.add(question)
             elif e.text == "e StopScript" and e.tid == window and not in_restart:
                 restart_start = requests.pop(0) if requests else e.seq
                 in_restart = True

@@ -610,7 +610,12 @@ std::wstring NameText(Random &r) {
   return names[r.Below(9)];
 }
 
-void Answer(Random &r, const Box &box) {
+void Press(HWND box, int button) {
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+}
+
+// Chooses and journals the answer, presses it, and returns the button.
+int Answer(Random &r, const Box &box) {
   static const std::wstring dialog = L"「Kirelo Nasuhe」名前入力";
   int button;
   if (box.caption == dialog) {
@@ -629,23 +634,36 @@ void Answer(Random &r, const Box &box) {
     button = yes ? IDOK : IDCANCEL;
     Journal("b %s %s -> %s", Utf8(box.caption).c_str(), Utf8(text).c_str(), yes ? "ok" : "cancel");
   }
-  PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box.window, button)));
+  Press(box.window, button);
+  return button;
 }
 
 DWORD WINAPI AnswererThread(void *) {
   Random r(3);
-  std::vector<HWND> answered;  // pressed already: wait for them to go
+  // Pressed already, with the button and when: wait for them to go. A box pressed in the
+  // instant it was disabled (a dialog opened above it) ignores the press: the same button
+  // is pressed again every 500 ms (not journaled again) until the box is gone.
+  struct Pressed {
+    HWND window;
+    int button;
+    DWORD at;
+  };
+  std::vector<Pressed> answered;
   while (!playerStop) {
     Sleep(DWORD(r.Between(2, 30)));
     std::vector<Box> boxes;
     EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&boxes));
-    answered.erase(std::remove_if(answered.begin(), answered.end(), [](HWND w) { return !IsWindow(w); }),
+    answered.erase(std::remove_if(answered.begin(), answered.end(), [](const Pressed &p) { return !IsWindow(p.window); }),
                    answered.end());
-    for (const Box &box : boxes)
-      if (std::find(answered.begin(), answered.end(), box.window) == answered.end()) {
-        Answer(r, box);
-        answered.push_back(box.window);
+    for (const Box &box : boxes) {
+      auto pressed = std::find_if(answered.begin(), answered.end(), [&box](const Pressed &p) { return p.window == box.window; });
+      if (pressed == answered.end()) {
+        answered.push_back({box.window, Answer(r, box), GetTickCount()});
+      } else if (GetTickCount() - pressed->at > 500) {
+        Press(box.window, pressed->button);
+        pressed->at = GetTickCount();
       }
+    }
   }
   return 0;
 }

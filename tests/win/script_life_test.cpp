@@ -301,13 +301,19 @@ TEST_F(ScriptLife, BoxesBeneathOursCannotBePressed) {
   HWND dialog = nullptr;
   BOOL dialogEnabledUnderTheBox = TRUE;
   std::atomic<BOOL> dialogEnabledAfterTheBox{FALSE};
+  BOOL dialogOpenAfterTheBox = FALSE;
   fake::onCommand = [&](const fake::Command &c) -> LRESULT {
     if (c.message == WM_COMMAND && c.wParam == 40032) {  // from the name dialog's loop
       dialog = VisibleDialog(mainThread, names);
-      BoxAnswerer answer(L"確認", IDOK, [&] { dialogEnabledUnderTheBox = IsWindowEnabled(dialog); });
+      BoxAnswerer answer(L"確認", IDOK, [&] {
+        dialogEnabledUnderTheBox = IsWindowEnabled(dialog);
+        // A press posted to it all the same (no click can) is ignored.
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(50200, BN_CLICKED), 0);
+      });
       MessageBoxCp932(main.window, "?", "確認", MB_OK);
       answer.Join();
       dialogEnabledAfterTheBox = IsWindowEnabled(dialog);
+      dialogOpenAfterTheBox = IsWindowVisible(dialog);
     }
     return 0;
   };
@@ -326,4 +332,5 @@ TEST_F(ScriptLife, BoxesBeneathOursCannotBePressed) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_FALSE(dialogEnabledUnderTheBox) << "the name dialog could be pressed while the box was open";
   EXPECT_TRUE(dialogEnabledAfterTheBox) << "the name dialog stayed disabled after the box";
+  EXPECT_TRUE(dialogOpenAfterTheBox) << "a press posted to the disabled dialog ended it";
 }
