@@ -25,7 +25,7 @@ build-win32: setup
 # tests run in two lanes side by side, Debian 12's Wine and Debian 13's (wine10.*).
 test: build
 	@for p in $(NATIVE_TREES); do ctest --preset $$p -j$(JOBS) || exit 1; done
-	@echo "Wine lanes: $$(wine --version) (Debian 12), $$(tools/wine10-exec wine --version) (Debian 13, tests wine10.*)"
+	@echo "Wine lanes: $$(wine --version) (Debian 12), $$(tools/wine10-exec wine --version; tools/wine10-exec --release) (Debian 13, tests wine10.*)"
 	@ctest --preset win32 -j$(JOBS)
 
 run: build-win32
@@ -41,7 +41,7 @@ bench: build-win32
 SOAK_ROUNDS ?= 2000
 SOAK_ALONE ?= 500
 soak: build-win32
-	@export KIRELO_WINE=$(WINE); echo "soak under $$(if [ $(WINE) = 10 ]; then tools/wine10-exec wine --version; else wine --version; fi)"; \
+	@export KIRELO_WINE=$(WINE); echo "soak under $$(if [ $(WINE) = 10 ]; then tools/wine10-exec wine --version; tools/wine10-exec --release; else wine --version; fi)"; \
 	  bash tools/wine-session start >/dev/null; \
 	  python3 tools/soak.py build/win32/bin build/soak$(filter-out 8,$(WINE)) --rounds $(SOAK_ROUNDS) --alone $(SOAK_ALONE) --judge-memory; \
 	  rc=$$?; bash tools/wine-session stop >/dev/null; exit $$rc
