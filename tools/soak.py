@@ -52,7 +52,8 @@ MOVIE_COST_CEILING_KB = 6.0
 MANUAL_SLOT = 3
 
 # The movie, a fifth of a second long, is skipped as players do, in turn: played to its
-# end and then stopped, stopped at once, stopped in the middle.
+# end and then stopped, stopped at once, stopped in the middle; the movies played alone
+# at the end go the same three ways, so that their cost is that of the rounds' movies.
 # Variables 99-104 live in the system data, so they carry on across the restarts:
 # 100 counts the rounds, 101 the movies played alone at the end, 102 says which half of
 # a round the script is in, 103 counts to the next full screen, 104 to the next way of
@@ -118,8 +119,16 @@ setvar 101 int 0
 label alone
 ifatleast 101 {alone} goto alonedone
 call 128 str "0000,0000,0000,0000,clip.avi"
+addvar 104 1
+ifvar 104 int 1 goto aloneskipped
+ifvar 104 int 2 goto alonemiddle
+setvar 104 int 0
 call 130 none expect int 1
 wait host 130 none is int 0 10000
+goto aloneskipped
+label alonemiddle
+sleep 80
+label aloneskipped
 call 129 none
 addvar 101 1
 goto alone
