@@ -19,6 +19,7 @@ namespace {
 
 const LONG VideoWindowStyle = 0x46000000;  // WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
 const DWORD MovieStarts = 2, MovieStopped = 1;
+const long EndWaitMs = 500;
 
 HWND OwnerWindow, DrainWindow;
 IGraphBuilder *GraphBuilder;
@@ -218,23 +219,31 @@ int StartMovie(const char *file, HWND window) {
 
 namespace {
 
-// Moves a graph that still plays to its end, so that nothing is left in flight when it
-// is stopped. Only AVI files: the same seek hangs Wine 8 on an MPEG program stream.
-void SeekToTheEnd() {
+// Moves a graph that still plays to its end, out of sight, and lets it get there, so
+// that nothing is left in flight when it is stopped: Wine 8 keeps a GStreamer pipeline
+// (two sockets and its memory) of a graph stopped on the way, and sometimes of one
+// stopped right after the seek. The end comes within a frame's time; the wait is
+// bounded so a graph that never gets there costs the stop no more than that. Only AVI
+// files: the same seek hangs Wine 8 on an MPEG program stream.
+void FinishBeforeStop() {
+  if (VideoWindow) VideoWindow->put_Visible(OAFALSE);
   IMediaSeeking *seeking = nullptr;
   if (!GraphBuilder || FAILED(GraphBuilder->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void **>(&seeking))) ||
       !seeking)
     return;
   LONGLONG end = 0;
-  if (SUCCEEDED(seeking->GetDuration(&end)))
-    seeking->SetPositions(&end, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+  const bool moved = SUCCEEDED(seeking->GetDuration(&end)) &&
+                     SUCCEEDED(seeking->SetPositions(&end, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                     AM_SEEKING_NoPositioning));
   seeking->Release();
+  long code = 0;
+  if (moved && MediaEvents) MediaEvents->WaitForCompletion(EndWaitMs, &code);
 }
 
 }  // namespace
 
 void StopMovie() {
-  if (MovieWorkarounds.seekBeforeStop && MoviePlaying && MovieIsAvi) SeekToTheEnd();
+  if (MovieWorkarounds.seekBeforeStop && MoviePlaying && MovieIsAvi) FinishBeforeStop();
   if (MediaControl) MediaControl->Stop();
   ARU_ChangeDisplayStatus(MovieStopped);
   ReleaseMovieGraph();

@@ -12,9 +12,11 @@
 //   does not. Every Wine keeps one.
 // - the clock: Wine 8 hangs in the release of a graph's own clock stopped at once (in
 //   2 runs of 3); Wine 10 did not (in 4 of 4).
-// - the seek: Wine 8 keeps two descriptors for good of each AVI movie stopped before
-//   its end, none when the movie is moved to its end first (an MPEG program stream hangs
-//   in that seek, and is stopped where it is); Wine 10 keeps none either way.
+// - the seek: Wine 8 keeps a GStreamer pipeline (two sockets and its memory) of each
+//   AVI movie stopped before its end, of every one on the Windows path; moved to its end
+//   first, of some still when the machine is busy (135 sockets in 240 skips); moved
+//   there and let reach it, of none (an MPEG program stream hangs in that seek, and is
+//   stopped where it is, keeping its pipeline); Wine 10 keeps none either way.
 // Wine 9 was not measured and takes what Wine 8 needs.
 MovieAccommodations AccommodationsFor(const char *wineVersion) {
   MovieAccommodations accommodations;

@@ -1,7 +1,7 @@
 // What the movie player does differently under Wine, whose DirectShow has faults that
 // Windows has not. On Windows the graph is built as RenderFile builds it; under a Wine
 // that needs them, the player keeps one classic video renderer and one system reference
-// clock for its whole life, and moves a movie stopped before its end to its end first
+// clock for its whole life, and lets a movie stopped before its end get to its end first
 // (movie_accommodations.cpp says which Wine needs which, and why).
 #pragma once
 

@@ -139,20 +139,6 @@ quit
 """
 
 
-def program_pid(folder):
-    """The Linux process of the program run from folder."""
-    name = os.path.basename(folder).encode()
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                cmdline = f.read()
-        except OSError:
-            continue
-        if b"kirelo.exe" in cmdline.lower() and name in cmdline and b"cmd" not in cmdline.split(b"\0")[0].lower():
-            return int(pid)
-    return None
-
-
 def wine_server_pid():
     """The Wine server of this prefix: it holds a descriptor for every open file."""
     prefix = ("WINEPREFIX=" + os.path.join(harness.wine_root(), "prefix")).encode()
@@ -177,17 +163,6 @@ def resident_kb(pid):
     raise RuntimeError("no VmRSS")
 
 
-def descriptors(pid):
-    """The targets of the process's open descriptors."""
-    targets = []
-    for fd in os.listdir(f"/proc/{pid}/fd"):
-        try:
-            targets.append(os.readlink(f"/proc/{pid}/fd/{fd}"))
-        except OSError:
-            pass
-    return targets
-
-
 def wait_for_line(journal, text, run_thread, timeout):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -206,7 +181,7 @@ def sample(pid):
     figures are read until two readings a second apart agree (at most 30 seconds)."""
     last = None
     for _ in range(30):
-        targets = descriptors(pid)
+        targets = harness.descriptors(pid)
         files = sum(1 for t in targets if t.startswith("/"))
         now = {"rss": resident_kb(pid), "fds": files, "other": len(targets) - files}
         if last and now["fds"] == last["fds"] and abs(now["rss"] - last["rss"]) <= 64:
@@ -221,7 +196,7 @@ def held_save_files(pids, save_folder):
     held = []
     for pid in pids:
         # Wine 10's server runs in its root, and names a file with the root in front.
-        held += [t for t in map(harness.unchrooted, descriptors(pid)) if t.startswith(folder)]
+        held += [t for t in map(harness.unchrooted, harness.descriptors(pid)) if t.startswith(folder)]
     return held
 
 
@@ -320,7 +295,7 @@ def soak(bin_dir, work, rounds, alone, judge_memory):
         if not wait_for_line(journal, "log " + mark, player, 3600):
             failures.append(f"the game never reached '{mark}'")
             break
-        pid = program_pid(folder)
+        pid = harness.program_pid(folder)
         if pid is None:
             failures.append("the program's process was not found")
             break

@@ -89,6 +89,33 @@ def read_journal(path):
     return lines
 
 
+def program_pid(folder):
+    """The Linux process of the program run from folder (its whole path: other tests'
+    programs may run from folders of the same name)."""
+    exe = os.path.join(os.path.abspath(folder), "kirelo.exe")
+    paths = {exe.lower().encode(), windows_path(exe).lower().encode()}  # run directly, or by cmd
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                command = f.read().split(b"\0")[0].lower()
+        except OSError:
+            continue
+        if command in paths:
+            return int(pid)
+    return None
+
+
+def descriptors(pid):
+    """The targets of the process's open descriptors."""
+    targets = []
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            targets.append(os.readlink(f"/proc/{pid}/fd/{fd}"))
+        except OSError:
+            pass
+    return targets
+
+
 def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
                 timeout=120, program_name="kirelo.exe", engine="ARU.DLL", lang=None,
                 save_times=None, save_dirs=None, desktop=False, tools=(), files=None, exe="kirelo.exe",

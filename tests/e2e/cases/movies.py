@@ -1,8 +1,12 @@
 """Movies through host functions 128 to 130."""
 
 import os
+import shutil
+import threading
+import time
 
 import avi
+import harness
 
 from cases.common import (SHUTDOWN_UNREAD, TWO_SECONDS_RED, check, check_clean, check_equal, scenario,
                           status_words, BLUE, RED)
@@ -134,18 +138,67 @@ def skip_script(file, delays, times):
     return script + "children\ncall 130 none expect int 0\n"
 
 
+def settled_sockets(pid):
+    """The program's sockets once two readings a second apart agree (at most 30 s): a
+    stopped graph is taken down by threads of its own."""
+    last = None
+    for _ in range(30):
+        now = sum(1 for t in harness.descriptors(pid) if t.startswith("socket:"))
+        if now == last:
+            return now
+        last = now
+        time.sleep(1)
+    return last
+
+
+def measured_at(ctx, mark):
+    """The script's lines that stop it at mark until its sockets are counted."""
+    go = "Z:" + os.path.abspath(os.path.join(ctx.work, ctx.name, "game", mark + ".go"))  # Wine takes / too
+    return f'log {mark}\nwait file "{go}" 60000\n'
+
+
+def run_measuring_sockets(ctx, script, marks, **kwargs):
+    """Runs script, which holds measured_at(ctx, MARK) for each mark; returns the run and
+    the program's settled sockets at each mark."""
+    folder = os.path.join(ctx.work, ctx.name, "game")
+    journal = os.path.join(folder, "aru-journal.txt")
+    result, sockets = {}, {}
+    shutil.rmtree(folder, ignore_errors=True)  # no journal of an earlier run to read
+    player = threading.Thread(target=lambda: result.setdefault("run", ctx.run(script, **kwargs)))
+    player.start()
+    for mark in marks:
+        deadline = time.time() + kwargs.get("timeout", 120)
+        while player.is_alive() and time.time() < deadline and \
+                ("log " + mark) not in (t for _, t in harness.read_journal(journal)):
+            time.sleep(0.1)
+        pid = harness.program_pid(folder)
+        if pid is None or not player.is_alive():
+            break
+        sockets[mark] = settled_sockets(pid)
+        open(os.path.join(folder, mark + ".go"), "w").close()
+    player.join()
+    return result["run"], sockets
+
+
 @scenario
 def movie_skipped_at_once_and_soon_after(ctx):
     # A player who skips a movie the moment it starts: a stop before the graph has
-    # finished starting must neither hang nor crash the game. 240 skips in one run.
+    # finished starting must neither hang nor crash the game, nor leave anything behind
+    # (Wine 8 kept a GStreamer pipeline, two sockets, of many such movies). 240 skips in
+    # one run, after a first movie that sets up what stays for the program's life.
     delays, times = (0, 1, 3, 10), 60
-    run = ctx.run(skip_script("long.avi", delays, times) + "quit\n", files={"long.avi": LONG_BLUE}, timeout=240)
+    script = ('call 128 str "0000,0000,0000,0000,long.avi"\ncall 129 none\n' + measured_at(ctx, "settled") + skip_script("long.avi", delays, times) +
+              measured_at(ctx, "skipped") + "quit\n")
+    run, sockets = run_measuring_sockets(ctx, script, ("settled", "skipped"), files={"long.avi": LONG_BLUE},
+                                         timeout=240)
     check_clean(run)
     words = [t for t in status_words(run) if t.startswith("call ")]
-    check_equal(words, ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1"] * len(delays) * times,
+    check_equal(words, ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1"] * (len(delays) * times + 1),
                 "each movie told started and stopped")
     check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"],
                 "no video window left")
+    check(len(sockets) == 2 and sockets["skipped"] <= sockets["settled"] + 4,
+          f"the program's sockets after the first movie and after the skips: {sockets}")
 
 
 def near(colour, expected, tolerance=24):
