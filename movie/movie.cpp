@@ -143,6 +143,11 @@ bool IsAviFile(const wchar_t *name) {
   HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
+  // A device or a pipe named by the script could keep the read waiting for good.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return false;
+  }
   char header[12];
   DWORD read = 0;
   const bool avi = ReadFile(file, header, sizeof header, &read, nullptr) && read == sizeof header &&
@@ -219,12 +224,13 @@ int StartMovie(const char *file, HWND window) {
 
 namespace {
 
-// Moves a graph that still plays to its end, out of sight, and lets it get there, so
-// that nothing is left in flight when it is stopped: Wine 8 keeps a GStreamer pipeline
-// (two sockets and its memory) of a graph stopped on the way, and sometimes of one
-// stopped right after the seek. The end comes within a frame's time; the wait is
-// bounded so a graph that never gets there costs the stop no more than that. Only AVI
-// files: the same seek hangs Wine 8 on an MPEG program stream.
+// Moves a graph not yet heard to end to its end, out of sight, and lets it get there,
+// so that nothing is left in flight when it is stopped: Wine 8 keeps a GStreamer
+// pipeline (two sockets and its memory) of a graph stopped on the way, and of some
+// stopped right after the seek. The end came about 0.1 s after the seek in every
+// measurement; the wait is bounded so a graph that does not get there costs the stop no
+// more than that, and is stopped where it is. Only AVI files: the same seek hangs Wine 8
+// on an MPEG program stream.
 void FinishBeforeStop() {
   if (VideoWindow) VideoWindow->put_Visible(OAFALSE);
   IMediaSeeking *seeking = nullptr;
@@ -243,9 +249,14 @@ void FinishBeforeStop() {
 }  // namespace
 
 void StopMovie() {
-  if (MovieWorkarounds.seekBeforeStop && MoviePlaying && MovieIsAvi) FinishBeforeStop();
+  // The engine hears of the stop at once, before any finishing out of sight.
+  const bool finish = MovieWorkarounds.seekBeforeStop && MoviePlaying && MovieIsAvi;
+  if (finish) {
+    ARU_ChangeDisplayStatus(MovieStopped);
+    FinishBeforeStop();
+  }
   if (MediaControl) MediaControl->Stop();
-  ARU_ChangeDisplayStatus(MovieStopped);
+  if (!finish) ARU_ChangeDisplayStatus(MovieStopped);
   ReleaseMovieGraph();
   MovieLoaded = 0;
 }

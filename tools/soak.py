@@ -43,9 +43,9 @@ ALLOWED_GROWTH_KB = 2048
 # two readings; one a round left open grows by the number of rounds.
 DESCRIPTOR_MARGIN = 8
 # Descriptors of files are judged: a file handle the program leaks is one. Wine's own
-# sockets and pipes are printed only: Wine 8 keeps a thread's socket of some movies
-# stopped while their graph is still starting, more the busier the machine (29 to 73 in
-# 75 rounds with both cores busy, none on a quiet machine).
+# sockets and pipes are printed only: they are the pipes of Wine's threads, and the two
+# sockets of each GStreamer pipeline Wine 8 keeps of a movie skipped on the way (the
+# player lets an AVI movie reach its end first, which leaves none).
 # What Wine 8 keeps of a movie played alone measured 2.6 to 3.1 kB; the host's own
 # share is judged more finely by the movie heap test.
 MOVIE_COST_CEILING_KB = 6.0

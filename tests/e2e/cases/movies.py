@@ -159,24 +159,36 @@ def measured_at(ctx, mark):
 
 def run_measuring_sockets(ctx, script, marks, **kwargs):
     """Runs script, which holds measured_at(ctx, MARK) for each mark; returns the run and
-    the program's settled sockets at each mark."""
+    the program's settled sockets at each mark reached (a mark missing fails the check)."""
     folder = os.path.join(ctx.work, ctx.name, "game")
     journal = os.path.join(folder, "aru-journal.txt")
     result, sockets = {}, {}
     shutil.rmtree(folder, ignore_errors=True)  # no journal of an earlier run to read
-    player = threading.Thread(target=lambda: result.setdefault("run", ctx.run(script, **kwargs)))
+
+    def play():
+        try:
+            result["run"] = ctx.run(script, **kwargs)
+        except Exception as error:  # noqa: BLE001 (raised again below)
+            result["error"] = error
+
+    player = threading.Thread(target=play)
     player.start()
+    deadline = time.time() + kwargs.get("timeout", 120)
     for mark in marks:
-        deadline = time.time() + kwargs.get("timeout", 120)
         while player.is_alive() and time.time() < deadline and \
                 ("log " + mark) not in (t for _, t in harness.read_journal(journal)):
             time.sleep(0.1)
         pid = harness.program_pid(folder)
-        if pid is None or not player.is_alive():
+        if pid is None or ("log " + mark) not in (t for _, t in harness.read_journal(journal)):
             break
-        sockets[mark] = settled_sockets(pid)
+        try:
+            sockets[mark] = settled_sockets(pid)
+        except FileNotFoundError:  # the program ended meanwhile
+            break
         open(os.path.join(folder, mark + ".go"), "w").close()
     player.join()
+    if "error" in result:
+        raise result["error"]
     return result["run"], sockets
 
 
@@ -197,6 +209,7 @@ def movie_skipped_at_once_and_soon_after(ctx):
                 "each movie told started and stopped")
     check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"],
                 "no video window left")
+    # A pipeline or two of noise is let through; Wine 8 without the finishing kept one a skip.
     check(len(sockets) == 2 and sockets["skipped"] <= sockets["settled"] + 4,
           f"the program's sockets after the first movie and after the skips: {sockets}")
 
