@@ -163,32 +163,17 @@ def resident_kb(pid):
     raise RuntimeError("no VmRSS")
 
 
-def wait_for_line(journal, text, run_thread, timeout):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if any(t == text for _, t in harness.read_journal(journal)):
-            return True
-        if not run_thread.is_alive():
-            return False
-        time.sleep(0.2)
-    return False
-
-
 def sample(pid):
     """Memory and descriptors once the program has settled: a movie's graph is taken
     down by threads of its own after the stop, so figures right after a round vary by
     tens of megabytes and a hundred descriptors. The program waits meanwhile; the
     figures are read until two readings a second apart agree (at most 30 seconds)."""
-    last = None
-    for _ in range(30):
+    def read():
         targets = harness.descriptors(pid)
         files = sum(1 for t in targets if t.startswith("/"))
-        now = {"rss": resident_kb(pid), "fds": files, "other": len(targets) - files}
-        if last and now["fds"] == last["fds"] and abs(now["rss"] - last["rss"]) <= 64:
-            return now
-        last = now
-        time.sleep(1)
-    return last
+        return {"rss": resident_kb(pid), "fds": files, "other": len(targets) - files}
+
+    return harness.settled(read, lambda a, b: a["fds"] == b["fds"] and abs(a["rss"] - b["rss"]) <= 64)
 
 
 def held_save_files(pids, save_folder):
@@ -292,7 +277,7 @@ def soak(bin_dir, work, rounds, alone, judge_memory):
     figures = {}
     for mark, signal in ((f"round {first}", "measured-first"), ("rounds done", "measured-end"),
                          ("movies alone done", "measured-alone")):
-        if not wait_for_line(journal, "log " + mark, player, 3600):
+        if not harness.wait_for_line(journal, "log " + mark, player, 3600):
             failures.append(f"the game never reached '{mark}'")
             break
         pid = harness.program_pid(folder)

@@ -5,6 +5,7 @@ import os
 import re
 import shutil
 import subprocess
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINE_RUN = os.path.join(ROOT, "tools", "wine-run")
@@ -114,6 +115,33 @@ def descriptors(pid):
         except OSError:
             pass
     return targets
+
+
+def wait_for_line(journal, text, run_thread, timeout):
+    """Whether the journal holds the line text within timeout seconds, while run_thread
+    (the program's run) goes on."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if any(t == text for _, t in read_journal(journal)):
+            return True
+        if not run_thread.is_alive():
+            return False
+        time.sleep(0.2)
+    return False
+
+
+def settled(read, same):
+    """read() once two readings a second apart are the same by same(a, b), at most 30
+    seconds: what a program holds right after a movie's stop changes while threads of
+    its own take the graph down. The last reading when they never agree."""
+    last = None
+    for _ in range(30):
+        now = read()
+        if last is not None and same(now, last):
+            return now
+        last = now
+        time.sleep(1)
+    return last
 
 
 def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,

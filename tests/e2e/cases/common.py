@@ -118,6 +118,8 @@ class Context:
     def __init__(self, bin_dir, work, name):
         self.bin_dir, self.work, self.name = bin_dir, work, name
 
+    def folder(self, folder_name=None):
+        return os.path.join(self.work, self.name, folder_name or "game")
+
     def run(self, script, folder_name=None, **kwargs):
-        folder = os.path.join(self.work, self.name, folder_name or "game")
-        return harness.run_program(self.bin_dir, folder, script, **kwargs)
+        return harness.run_program(self.bin_dir, self.folder(folder_name), script, **kwargs)

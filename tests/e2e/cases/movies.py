@@ -139,28 +139,21 @@ def skip_script(file, delays, times):
 
 
 def settled_sockets(pid):
-    """The program's sockets once two readings a second apart agree (at most 30 s): a
-    stopped graph is taken down by threads of its own."""
-    last = None
-    for _ in range(30):
-        now = sum(1 for t in harness.descriptors(pid) if t.startswith("socket:"))
-        if now == last:
-            return now
-        last = now
-        time.sleep(1)
-    return last
+    """The program's sockets once they no longer change."""
+    return harness.settled(lambda: sum(1 for t in harness.descriptors(pid) if t.startswith("socket:")),
+                           lambda a, b: a == b)
 
 
 def measured_at(ctx, mark):
     """The script's lines that stop it at mark until its sockets are counted."""
-    go = "Z:" + os.path.abspath(os.path.join(ctx.work, ctx.name, "game", mark + ".go"))  # Wine takes / too
+    go = "Z:" + os.path.join(os.path.abspath(ctx.folder()), mark + ".go")  # Wine takes / too
     return f'log {mark}\nwait file "{go}" 60000\n'
 
 
 def run_measuring_sockets(ctx, script, marks, **kwargs):
     """Runs script, which holds measured_at(ctx, MARK) for each mark; returns the run and
     the program's settled sockets at each mark reached (a mark missing fails the check)."""
-    folder = os.path.join(ctx.work, ctx.name, "game")
+    folder = ctx.folder()
     journal = os.path.join(folder, "aru-journal.txt")
     result, sockets = {}, {}
     shutil.rmtree(folder, ignore_errors=True)  # no journal of an earlier run to read
@@ -175,11 +168,9 @@ def run_measuring_sockets(ctx, script, marks, **kwargs):
     player.start()
     deadline = time.time() + kwargs.get("timeout", 120)
     for mark in marks:
-        while player.is_alive() and time.time() < deadline and \
-                ("log " + mark) not in (t for _, t in harness.read_journal(journal)):
-            time.sleep(0.1)
-        pid = harness.program_pid(folder)
-        if pid is None or ("log " + mark) not in (t for _, t in harness.read_journal(journal)):
+        pid = harness.program_pid(folder) if harness.wait_for_line(journal, "log " + mark, player,
+                                                                    deadline - time.time()) else None
+        if pid is None:
             break
         try:
             sockets[mark] = settled_sockets(pid)
@@ -199,8 +190,8 @@ def movie_skipped_at_once_and_soon_after(ctx):
     # (Wine 8 kept a GStreamer pipeline, two sockets, of many such movies). 240 skips in
     # one run, after a first movie that sets up what stays for the program's life.
     delays, times = (0, 1, 3, 10), 60
-    script = ('call 128 str "0000,0000,0000,0000,long.avi"\ncall 129 none\n' + measured_at(ctx, "settled") + skip_script("long.avi", delays, times) +
-              measured_at(ctx, "skipped") + "quit\n")
+    script = ('call 128 str "0000,0000,0000,0000,long.avi"\ncall 129 none\n' + measured_at(ctx, "settled") +
+              skip_script("long.avi", delays, times) + measured_at(ctx, "skipped") + "quit\n")
     run, sockets = run_measuring_sockets(ctx, script, ("settled", "skipped"), files={"long.avi": LONG_BLUE},
                                          timeout=240)
     check_clean(run)
