@@ -42,6 +42,7 @@ def play(bin_dir, work, seed, seconds, checker):
         f.write(avi.avi_bytes(32, 32, [(0, 0, 255)] * 2))  # a fifth of a second
     shutil.rmtree(os.path.join(harness.documents_folder(), "Tessaline"), ignore_errors=True)
     choose = random.Random(seed)
+    failures_before = len(checker.failures)
     started = time.time()
     played = 0.0
     run = 0
@@ -53,7 +54,12 @@ def play(bin_dir, work, seed, seconds, checker):
         env = {"CHAOS_SEED": str(run_seed), "CHAOS_MS": str(run_ms), "CHAOS_JOURNAL": harness.windows_path(journal),
                "CHAOS_CLIP": "clip.avi"}
         begun = time.time()
-        exit_code = harness.start_program(game, "kirelo.exe", env, timeout=run_ms // 1000 + 90, desktop=desktop)
+        hung = None
+        try:
+            exit_code = harness.start_program(game, "kirelo.exe", env, timeout=run_ms // 1000 + 90, desktop=desktop,
+                                              journal=journal)
+        except harness.ProgramHung as error:
+            exit_code, hung = None, str(error)
         played += time.time() - begun
         after = os.path.join(folder, f"saves-after-{run}")
         if os.path.isdir(harness.save_folder()):
@@ -64,12 +70,23 @@ def play(bin_dir, work, seed, seconds, checker):
             checker.run(run, journal, exit_code, after, closed)
         except Exception as error:  # noqa: BLE001 - the checker's own fault, reported as one
             checker.fail(run, 5, f"the checker could not read the run: {error!r}")
+        if hung:
+            checker.fail(run, 5, hung)
         print(f"  run {run}: seed {run_seed}, {run_ms} ms{' in a virtual desktop' if desktop else ''}, "
               f"exit code {exit_code}, {len(checker.failures) - before} broken promises", flush=True)
         run += 1
         if not closed:
             break  # a run that did not end by itself leaves nothing sure to check after it
+    if len(checker.failures) > failures_before:
+        print(f"  its files are kept in {keep_failed(work, folder, seed)}", flush=True)
     return played / 60.0
+
+
+def keep_failed(work, folder, seed):
+    """A copy of a failed play's folder that no replay of its seed overwrites."""
+    kept = os.path.join(work, "failed", f"chaos-{seed}-{time.strftime('%Y%m%d-%H%M%S')}")
+    shutil.copytree(folder, kept, symlinks=True)
+    return kept
 
 
 def main():

@@ -5,16 +5,16 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINE_RUN = os.path.join(ROOT, "tools", "wine-run")
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import wine_processes  # noqa: E402
 
 
-def wine_root():
-    """Where the Wine tools keep the prefix and its home: per Wine, as tools/wine-env.sh."""
-    default = "wine10" if os.environ.get("KIRELO_WINE") == "10" else "wine"
-    return os.environ.get("KIRELO_WINE_ROOT", os.path.join(ROOT, "build", default))
+wine_root = wine_processes.wine_root
 
 
 @functools.lru_cache(maxsize=None)
@@ -195,12 +195,43 @@ def run_program(bin_dir, folder, script, watch=None, env=None, save_files=None,
     return Run(exit_code, read_journal(os.path.join(folder, "aru-journal.txt")), folder)
 
 
-def start_program(folder, program_name, env, timeout, desktop=False, wrap=()):
+class ProgramHung(Exception):
+    """A run that did not end in time, or a program an earlier run left running; the
+    text says what was running, with the backtraces of its threads."""
+
+
+def check_no_programs_left():
+    """Fails at once, naming them, when programs of an earlier run still run in this
+    lane (a second instance would only measure the single-instance check); they are
+    ended first, so the next test starts clean."""
+    left = wine_processes.programs()
+    if left:
+        text = wine_processes.report()
+        wine_processes.end_all()
+        raise ProgramHung("programs of an earlier run were still running in this Wine lane (ended now):\n" + text)
+
+
+def wait_until_programs_end(folder, deadline):
+    """Whether the programs run from folder ended by deadline (a program started in a
+    virtual desktop is not the runner's child, and may outlive it for a moment)."""
+    while wine_processes.programs_in(folder):
+        if time.time() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
+
+
+def start_program(folder, program_name, env, timeout, desktop=False, wrap=(), journal=None):
     """Runs the program of folder under Wine and returns its exit code (None when a run
     in the virtual desktop left none). env: variables added to this process's, without
-    the engine's switches of an earlier run. Wine's output goes to wine-output.txt."""
+    the engine's switches of an earlier run. Wine's output goes to wine-output.txt.
+    A program not ended within timeout seconds raises ProgramHung with the backtraces
+    of its threads and the tail of journal (default: the stand-in's in folder), after
+    every process of the lane has been ended."""
+    check_no_programs_left()
     run_env = dict(os.environ)
-    run_env["KIRELO_WINE_TIMEOUT"] = str(timeout)
+    # The runner's own bound is only a backstop: the backtraces are taken here first.
+    run_env["KIRELO_WINE_TIMEOUT"] = str(timeout + 120)
     for key in ("ARU_FAIL_INIT", "ARU_NO_VARS", "ARU_NO_SNAPSHOT", "ARU_WATCH", "ARU_JOURNAL", "KIRELO_FAULT"):
         run_env.pop(key, None)
     run_env.update(env)
@@ -221,13 +252,25 @@ def start_program(folder, program_name, env, timeout, desktop=False, wrap=()):
     # Wine's output goes to a file, not a pipe: the desktop process Wine starts for the
     # program inherits it and lives on for a second or more after the program ends, and
     # a pipe would keep the run waiting for it.
+    deadline = time.time() + timeout
     with open(os.path.join(folder, "wine-output.txt"), "wb") as output:
-        proc = subprocess.run(list(wrap) + command, cwd=os.path.dirname(folder), env=run_env, stdout=output,
-                              stderr=subprocess.STDOUT)
+        proc = subprocess.Popen(list(wrap) + command, cwd=os.path.dirname(folder), env=run_env, stdout=output,
+                                stderr=subprocess.STDOUT)
+        try:
+            proc.wait(timeout=max(deadline - time.time(), 1))
+            ended = wait_until_programs_end(folder, deadline)
+        except subprocess.TimeoutExpired:
+            ended = False
+        if not ended:
+            text = wine_processes.report([journal or os.path.join(folder, "aru-journal.txt")])
+            wine_processes.end_all()
+            proc.kill()
+            proc.wait()
+            raise ProgramHung(f"{program_name} did not end within {timeout} s (every process of the lane ended "
+                              f"since):\n{text}")
     if not desktop:
         return proc.returncode
     return int(open(exit_file).read().strip()) % 256 if os.path.exists(exit_file) else None
-
 
 
 class DriveFiles:

@@ -115,8 +115,9 @@ class MoviePlayer : public ::testing::Test {
   void Play(const std::string &file) {
     HostPlayMovie(MakeStringValue(("0000,0000,0000,0000," + file).c_str()));
   }
-  // Whether the request started a movie: host function 130 answers 1 at once then.
-  bool Started() { return TakeIntValue(HostMoviePlaying(nullptr)) == 1; }
+  // Whether the request started a movie. Not by host function 130: a short sound may
+  // have reached its end before the first poll.
+  bool Started() { return MovieLoaded == 1; }
   // Host function 130 until it answers 0, as a script polls; false after 20 s.
   bool PollToTheEnd() {
     for (DWORD start = GetTickCount(); TakeIntValue(HostMoviePlaying(nullptr)) == 1;) {

@@ -174,14 +174,24 @@ def save_onto_a_full_disk(ctx):
         with open(os.path.join(folder, "filler"), "wb") as f:
             f.write(bytes(free - 8192))  # room for the settings file, not for a save
 
+    def seen(run):
+        """What the run showed and wrote, on the small file system and beneath it."""
+        on_disk = sorted(os.listdir(folder)) if os.path.ismount(folder) else "(not mounted)"
+        unmount()
+        beneath = sorted(os.listdir(folder))
+        return (f"boxes: {[t for t in run.texts() if t.startswith('box ')]}; host 10 and commands: "
+                f"{[t for t in run.texts() if t.startswith(('host ', 'send '))]}; files on the full disk: {on_disk}; "
+                f"files beneath it, written where the program's Wine server does not see the mount: {beneath}")
+
     try:
         run = ctx.run("setvar 4352 int 5\nsend 40207\nlog after\nquit\n", watch='answer "エラー" ok\n',
                       before_run=fill_the_disk)
         check_clean(run)
-        check("box エラー: セーブデータを保存できませんでした" in run.texts(), "the player was told")
+        told = "box エラー: セーブデータを保存できませんでした" in run.texts()
+        left = sorted(os.listdir(folder)) == ["KIRE0007.BMP", "KIRE0007.SAV", "KIRELO.ID", "filler"]
+        if not told or not left:
+            raise Failure(f"the player was told ({told}), nothing left over ({left}): {seen(run)}")
         check_equal(harness.save_file("KIRE0007.SAV"), old_slot, "the old save")
         check_equal(harness.save_file("KIRE0007.BMP"), old_picture, "the old picture")
-        check_equal(sorted(os.listdir(folder)), ["KIRE0007.BMP", "KIRE0007.SAV", "KIRELO.ID", "filler"],
-                    "nothing left over")
     finally:
         unmount()
