@@ -145,7 +145,7 @@ LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   } else if (InRange(wParam, CMD_LOAD_AUTO_POS_FIRST, CMD_LOAD_AUTO_POS_LAST)) {
     RequestSlotLoad(int(wParam) - 39550, 1);
   } else {
-    return OnMovieCommand(window, wParam);
+    return OnMovieCommand(window, wParam, lParam);
   }
   return 0;
 }

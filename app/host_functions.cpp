@@ -1,7 +1,7 @@
 #include "app/host_functions.h"
 
 #include "app/host_state.h"
-#include "app/main_window.h"
+#include "app/script_requests.h"
 #include "display/window_frame.h"
 #include "engine/engine_api.h"
 #include "engine/values.h"

@@ -16,7 +16,6 @@ volatile LONG StatusFlag0, StatusFlag1, StatusFlag2;
 volatile LONG ScriptStarted;
 int LastCursorY;
 UINT SavedErrorMode;
-volatile LONG ScriptRequestsWaiting;
 volatile LONG WindowEnding;
 void (*StartupStepDone)(const char *step);
 

@@ -25,10 +25,6 @@ extern volatile LONG StatusFlag0, StatusFlag1, StatusFlag2;
 extern volatile LONG ScriptStarted;
 extern int LastCursorY;
 extern UINT SavedErrorMode;
-// Host functions waiting for a command they sent to the window (15, 128 to 130): while
-// one waits, the script is neither restarted nor ended (stopping it would wait for a
-// thread that waits for the window's), and a close waits for it.
-extern volatile LONG ScriptRequestsWaiting;
 // 1 from the window's destruction on: nothing more is asked of the player.
 extern volatile LONG WindowEnding;
 

@@ -11,6 +11,7 @@
 #include "display/window_frame.h"
 #include "engine/engine_api.h"
 #include "app/host_functions.h"
+#include "app/script_requests.h"
 #include "movie/movie.h"
 #include "save/seed_clock.h"
 #include "save/settings.h"
@@ -35,6 +36,8 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
   MainMenu = GetMenu(window);
   MenuBarShown = MenuPos1Enabled = MenuPos0Enabled = 1;
   ExitRequested = 0;
+  ScriptEnded = 0;  // the script's life begins (a window of before ended it)
+  EndScriptStop();
 
   FrameAsWindow(window, HWND_TOP);
   StartupStep("framing");
@@ -76,6 +79,7 @@ bool OnCreate(HWND window, const CREATESTRUCTW *create) {
 void OnDestroy() {
   WindowEnding = 1;
   EndScript();        // a save of the engine's threads is over first
+  BeginScriptStop();  // and so are the requests that wait for this thread
   WriteSystemData();  // only once the script has read its system data
   ShutdownMoviePlayer();
   EngineApi.ARU_StopScript();
@@ -85,15 +89,15 @@ void OnDestroy() {
   PostQuitMessage(0);
 }
 
-// A close that comes while a host function waits for a command it sent (the name
-// dialog's own message loop may run the close) waits for it: stopping the script then
+// A close that comes while this thread serves a host function's request (the name
+// dialog's own message loop runs the close) waits for it: stopping the script then
 // would wait for a thread that waits for this one.
 LPARAM DeferredClose;
 bool CloseDeferred;
 
 void OnClose(HWND window, LPARAM lParam) {
   ExitRequested = 0;
-  if (ScriptRequestsWaiting > 0) {
+  if (ServingScriptRequest()) {
     // Asked with a question once, the close goes without one if any request wanted that.
     DeferredClose = CloseDeferred && DeferredClose != 0 ? DeferredClose : lParam;
     CloseDeferred = true;
@@ -104,11 +108,19 @@ void OnClose(HWND window, LPARAM lParam) {
     DestroyWindow(window);
 }
 
-// A host function's wait is over: a close that waited for it goes now.
-void OnScriptRequestEnded(HWND window) {
-  if (ScriptRequestsWaiting > 0 || !CloseDeferred) return;
-  CloseDeferred = false;
-  PostMessageW(window, WM_CLOSE, 0, DeferredClose);
+// A command from the player, a host function or the engine. A request a host function
+// waits for is counted while it is served; a close that waited for it goes after it.
+LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+  LRESULT result;
+  {
+    ServedScriptRequest served(InSendMessage() && IsScriptRequestCommand(wParam));
+    result = HandleCommand(window, wParam, lParam);
+  }
+  if (CloseDeferred && !ServingScriptRequest()) {
+    CloseDeferred = false;
+    PostMessageW(window, WM_CLOSE, 0, DeferredClose);
+  }
+  return result;
 }
 
 void CloseInputMethodStatus(HWND window) {
@@ -169,21 +181,15 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       SendToEngine(WM_MOUSEWHEEL, wParam, lParam);
       break;
     case WM_COMMAND:
-      return HandleCommand(window, wParam, lParam);
-    case ScriptRequestEndedMessage:
-      OnScriptRequestEnded(window);
+      return OnCommand(window, wParam, lParam);
+    case WM_ENDSESSION:
+      // Windows ends the process once this returns, without WM_DESTROY: the window's
+      // end, with everything it writes, comes now.
+      if (wParam) DestroyWindow(window);
       return 0;
     default:
       if (message == WheelMessage && WheelMessage != 0) SendToEngine(WM_MOUSEWHEEL, wParam << 16, lParam);
       break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT SendScriptRequest(HWND window, WPARAM command, LPARAM lParam) {
-  InterlockedIncrement(&ScriptRequestsWaiting);
-  LRESULT result = SendMessageW(window, WM_COMMAND, command, lParam);
-  InterlockedDecrement(&ScriptRequestsWaiting);
-  PostMessageW(window, ScriptRequestEndedMessage, 0, 0);
-  return result;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/host_state.h"
+#include "app/script_requests.h"
 #include "app/ui_text.h"
 #include "engine/cp932.h"
 #include "engine/simplified_map.h"
@@ -68,7 +69,9 @@ INT_PTR CALLBACK NameEntryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 }
 
 void RunNameEntry(HWND, int firstVariable) {  // modal to MainWindow, as every command
-  if (WindowEnding) return;  // a request the window's end answered: nothing is asked
+  // A request the script's stop or the window's end answers: nothing is asked (the
+  // dialog's loop would run the player's commands within the stop).
+  if (WindowEnding || ScriptBeingStopped()) return;
   for (int k = 0; k < 3; ++k)
     if (const char *text = GetExternalString(firstVariable + k, 0)) Cp932CopyTruncated(Buffers[k], NameBufferSize, text);
   {

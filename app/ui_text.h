@@ -6,7 +6,7 @@
 #include "engine/wide_text.h"
 
 // A message box, with the other boxes and dialogs of this thread disabled while it is
-// open (below).
+// open (below); disabled in its turn beneath a later one, it takes no press.
 int MessageBoxCp932(HWND owner, const char *text, const char *caption, UINT style);
 
 // While one of our boxes or dialogs is open, the others of this thread that are open

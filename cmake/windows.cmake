@@ -33,7 +33,7 @@ target_link_libraries(ARU_chaos PRIVATE user32)
 # The host, as a library for the program and the Windows unit tests.
 add_library(kirelo_host STATIC
   app/colour_depth.cpp app/commands.cpp app/host_state.cpp app/main_window.cpp
-  app/name_entry.cpp app/ui_text.cpp
+  app/name_entry.cpp app/script_requests.cpp app/ui_text.cpp
   display/display.cpp display/window_frame.cpp
   engine/engine_api.cpp app/host_functions.cpp engine/values.cpp engine/wide_text.cpp
   movie/movie.cpp movie/movie_accommodations.cpp

@@ -8,8 +8,10 @@
 
 namespace {
 
-char TakeBuffer[TakeBufferSize];
-char VariableStringBuffer[VariableStringBufferSize];
+// One each for every thread: host functions run on whatever threads the engine calls
+// them from, at once.
+thread_local char TakeBuffer[TakeBufferSize];
+thread_local char VariableStringBuffer[VariableStringBufferSize];
 
 HLOCAL NewBlock(SIZE_T size, const void *head, SIZE_T headSize, const void *body, SIZE_T bodySize) {
   HLOCAL block = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, size);

@@ -4,10 +4,11 @@
 
 #include <cstring>
 
-#include "app/main_window.h"
+#include "app/script_requests.h"
 #include "engine/aru_link.h"
 #include "engine/values.h"
 #include "movie/movie_accommodations.h"
+#include "save/spin_lock.h"
 
 MovieArea MovieRect;
 char MovieFile[MovieFileSize];
@@ -48,8 +49,45 @@ void Release(Interface *&reference) {
   reference = nullptr;
 }
 
-LRESULT SendMovieCommand(WPARAM command) {
-  return OwnerWindow ? SendScriptRequest(OwnerWindow, command, 0) : 0;
+LRESULT SendMovieCommand(WPARAM command, LPARAM lParam = 0) {
+  LRESULT result = 0;
+  if (OwnerWindow) SendScriptRequest(OwnerWindow, command, lParam, &result);
+  return result;
+}
+
+// A play request as its host function read it, on the thread that called it: two
+// threads asking at once each hand the window's thread their own. The window's thread
+// takes one only while it is among these, so a stray command's parameter is never read.
+struct MovieRequest {
+  bool parsed;
+  MovieArea area;
+  char file[MovieFileSize];
+};
+volatile LONG RequestsLock;
+const MovieRequest *LiveRequests[32];
+
+bool ListRequest(const MovieRequest *request, const MovieRequest *replaced) {
+  AcquireSpinLock(&RequestsLock);
+  bool listed = false;
+  for (const MovieRequest *&entry : LiveRequests)
+    if (!listed && entry == replaced) {
+      entry = request;
+      listed = true;
+    }
+  ReleaseSpinLock(&RequestsLock);
+  return listed;
+}
+
+// MovieRect and MovieFile from the request the command names, when it is a live one.
+void TakeRequest(LPARAM lParam) {
+  if (!lParam) return;
+  AcquireSpinLock(&RequestsLock);
+  for (const MovieRequest *entry : LiveRequests)
+    if (entry && LPARAM(entry) == lParam) {
+      if (entry->parsed) MovieRect = entry->area;
+      memcpy(MovieFile, entry->file, MovieFileSize);
+    }
+  ReleaseSpinLock(&RequestsLock);
 }
 
 }  // namespace
@@ -78,10 +116,11 @@ void ShutdownMoviePlayer() {
   CoUninitialize();
 }
 
-LRESULT OnMovieCommand(HWND window, WPARAM wParam) {
+LRESULT OnMovieCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   if (!OwnerWindow) return 0;  // not set up, or shut down
   switch (LOWORD(wParam)) {
     case MoviePlayCommand:
+      TakeRequest(lParam);
       StartMovie(MovieFile, window);
       break;
     case MovieStopCommand:
@@ -274,12 +313,20 @@ int PollMovieEvents() {
 
 IBaseFilter *KeptMovieRenderer() { return MovieRenderer; }
 
+void StopMovieWithScript() {
+  if (OwnerWindow && MovieLoaded) StopMovie();
+}
+
 HLOCAL ARU_CALL HostPlayMovie(HLOCAL argument) {
-  const char *request = TakeStringValue(argument);
-  if (!request) return nullptr;
+  const char *text = TakeStringValue(argument);
+  if (!text) return nullptr;
+  MovieRequest request = {};
   // A request that names no movie it can hold fails as a file that cannot be played.
-  if (!ParseMovieRequest(request, MovieRect, MovieFile)) MovieFile[0] = '\0';
-  SendMovieCommand(MoviePlayCommand);
+  request.parsed = ParseMovieRequest(text, request.area, request.file);
+  if (!request.parsed) request.file[0] = '\0';
+  if (!ListRequest(&request, nullptr)) return nullptr;  // more requests at once than a game makes
+  SendMovieCommand(MoviePlayCommand, LPARAM(&request));
+  ListRequest(nullptr, &request);
   return nullptr;
 }
 

@@ -32,11 +32,15 @@ int InitMoviePlayer(HWND ownerWindow, HINSTANCE instance, HWND drainWindow, int 
 void ShutdownMoviePlayer();
 
 // Commands 59000 play, 59001 stop and 59003 poll by the low 16 bits of wParam; the
-// poll's answer is the result, everything else answers 0.
-LRESULT OnMovieCommand(HWND window, WPARAM wParam);
+// poll's answer is the result, everything else answers 0. The play command of host
+// function 128 names its request in lParam; without one, MovieFile is played.
+LRESULT OnMovieCommand(HWND window, WPARAM wParam, LPARAM lParam = 0);
 
 int StartMovie(const char *file, HWND window);  // 0 when the movie runs, else -1
 void StopMovie();
+// The script is stopped (a restart): a movie it left loaded stops with it, the engine
+// told, so the next script finds none. Window's thread.
+void StopMovieWithScript();
 int CreateMovieGraph();  // 0, or -1 when no graph could be made
 void ReleaseMovieGraph();
 int PollMovieEvents();  // drains the events; MoviePlaying

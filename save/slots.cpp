@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "app/host_state.h"
+#include "app/script_requests.h"
 #include "engine/engine_api.h"
 #include "engine/values.h"
 #include "engine/wide_text.h"
+#include "movie/movie.h"
 #include "save/file_io.h"
 #include "save/save_folder.h"
 #include "save/seed_clock.h"
@@ -21,6 +23,7 @@ int AutosaveOrder[AutosaveSlotCount];
 volatile LONG PendingSlot = -1;
 volatile LONG LastLoadedSlot = -1;
 volatile LONG SaveLock;
+volatile LONG ScriptEnded;
 void (*SaveQueued)();
 
 namespace {
@@ -66,36 +69,74 @@ std::string EnginePath(const wchar_t *path) {
   return narrow;
 }
 
-// SaveLock for a save that found the script running. Another save that holds it with
-// the script stopped (the engine suspended), or a restart, would leave this one ignored
-// when its turn came: it is ignored at once. A save that holds it while it makes the
-// labels new has the script running again: a script's save waits for it, since the
-// script goes on as if it were made. The player's save from the menu does not wait,
-// so the window's thread never waits on a save of the engine's threads.
-bool TakeSaveLock(int fromMenu) {
-  while (InterlockedExchange(&SaveLock, 1) == 1) {
-    if (!ScriptRunning || fromMenu) return false;
+// This thread holds SaveLock: a command it runs from within a call that holds it (the
+// engine's messages answered meanwhile) must not wait for it.
+thread_local bool SaveLockHeldHere;
+
+bool TrySaveLock() {
+  if (InterlockedExchange(&SaveLock, 1) == 1) return false;
+  SaveLockHeldHere = true;
+  return true;
+}
+
+void ReleaseSaveLock() {
+  SaveLockHeldHere = false;
+  ReleaseSpinLock(&SaveLock);
+}
+
+// SaveLock within ms milliseconds, answering meanwhile what the engine's threads send
+// this one (the window's thread waits here for a save of theirs). False at once when
+// this thread holds it already.
+bool WaitForSaveLock(DWORD ms) {
+  if (SaveLockHeldHere) return false;
+  for (DWORD start = GetTickCount(); !TrySaveLock();) {
+    if (GetTickCount() - start > ms) return false;
+    WaitAnsweringSentMessages(1);
+  }
+  return true;
+}
+
+// SaveLock for a save of the engine's threads that found the script running. Another
+// save that holds it with the script stopped (the engine suspended), or a restart,
+// would leave this one ignored when its turn came: it is ignored at once. A save that
+// holds it while it makes the labels new has the script running again: a script's save
+// waits for it, since the script goes on as if it were made.
+bool TakeSaveLockForScript() {
+  while (!TrySaveLock()) {
+    if (!ScriptRunning) return false;
     Sleep(1);
   }
   return true;
 }
 
-// The restart itself, with SaveLock taken and the script claimed.
+// The restart itself, with SaveLock taken and the script claimed: no request of the old
+// script's threads waits for the window when it stops, and a movie it left stops with it.
 void Restart(int pendingSlot) {
+  BeginScriptStop();
   WriteSystemData();
+  StopMovieWithScript();
   EngineApi.ARU_StopScript();
   RegisterArchives();
   // Pending before the start: the new script may ask for it at once.
   PendingSlot = pendingSlot;
+  EndScriptStop();
   StartScriptRunning();
 }
 
-// SaveLock for a restart, or false when the script may not be stopped now: a save has
-// the lock (the engine suspended, or its labels still being made), or a host function
-// waits for a command it sent to the window (the name dialog's loop may run this one),
-// and stopping the script would wait for a thread that waits for the window's. Not
-// waited for, so the window's thread never waits on a save of the engine's threads.
-bool TakeSaveLockForRestart() { return ScriptRequestsWaiting == 0 && InterlockedExchange(&SaveLock, 1) != 1; }
+// SaveLock for a restart (window's thread), once a save of the engine's threads that
+// holds it is over. False, nothing done, when the script has ended, when the lock does
+// not come within 10 s, or when this thread serves a host function's request beneath
+// this call (the name dialog's loop runs the restart): stopping the script would wait
+// for the thread that waits for that request.
+bool TakeSaveLockForRestart() {
+  if (ScriptEnded || ServingScriptRequest()) return false;
+  if (!WaitForSaveLock(10000)) return false;
+  if (ScriptEnded) {
+    ReleaseSaveLock();
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -103,12 +144,12 @@ bool RestartScript(int pendingSlot) {
   if (!TakeSaveLockForRestart()) return false;
   bool claimed = ClaimScript();
   if (claimed) Restart(pendingSlot);
-  ReleaseSpinLock(&SaveLock);
+  ReleaseSaveLock();
   return claimed;
 }
 
 void RequestSlotLoad(int number, int byPosition) {
-  if (!ScriptRunning || !TakeSaveLockForRestart()) return;
+  if (!ScriptStarted || !TakeSaveLockForRestart()) return;
   int pending = -1;
   AcquireSpinLock(&SlotTableLock);
   if (number >= 0 && number < ManualSlotCount) {
@@ -123,25 +164,31 @@ void RequestSlotLoad(int number, int byPosition) {
   }
   ReleaseSpinLock(&SlotTableLock);
   if (pending >= 0 && ClaimScript()) Restart(pending);
-  ReleaseSpinLock(&SaveLock);
+  ReleaseSaveLock();
 }
 
 SaveResult SaveSlot(int fileNumber, int fromMenu) {
-  if (!ScriptRunning) return SaveIgnored;
+  // The player's save waits for a save of the script's that has the engine suspended
+  // (the script not running meanwhile), and fails when that never ends.
+  if (fromMenu ? ScriptEnded || !ScriptStarted : !ScriptRunning) return SaveIgnored;
+  // Run from within a restart or a save of this same thread (the engine's messages
+  // answered there): that one is under way.
+  if (fromMenu && SaveLockHeldHere) return SaveIgnored;
   // Loaded now, while the engine runs: a thread the suspension froze inside the loader
   // would hold the loader's lock, and the load would wait for it for good.
   PrepareSeedClock();
   if (SaveQueued) SaveQueued();
-  if (!TakeSaveLock(fromMenu)) return SaveIgnored;
-  if (!ClaimScript()) {  // a save that held the lock before us has the script stopped
-    ReleaseSpinLock(&SaveLock);
+  if (fromMenu ? !WaitForSaveLock(10000) : !TakeSaveLockForScript()) return fromMenu ? SaveFailed : SaveIgnored;
+  // After the window's end no save starts, even once a save it gave up waiting for is over.
+  if (ScriptEnded || !ClaimScript()) {  // a save that held the lock before us has the script stopped
+    ReleaseSaveLock();
     return SaveIgnored;
   }
   // The next autosave's file, known only now: a save waiting for the lock behind another
   // autosave goes to the file after it, not over it.
   if (fileNumber == NextAutosave) fileNumber = AutosaveFileNumberAt(int(NextAutosavePosition));
   if (!ScriptStarted || !IsSlotNumber(fileNumber)) {  // refused: the engine was never suspended
-    ReleaseSpinLock(&SaveLock);
+    ReleaseSaveLock();
     EngineApi.ARU_Resume();
     ScriptRunning = 1;
     return SaveFailed;
@@ -159,7 +206,7 @@ SaveResult SaveSlot(int fileNumber, int fromMenu) {
   ForgetSlotFile(fileNumber);
   RefreshAllSlotLabels();
   ReleaseSpinLock(&SlotTableLock);
-  ReleaseSpinLock(&SaveLock);
+  ReleaseSaveLock();
   return written ? SaveWritten : SaveFailed;
 }
 
@@ -169,15 +216,14 @@ void StartScriptRunning() {
 }
 
 void EndScript() {
-  // Set first: the threads that save see it at once, and a save that waits for the lock
-  // gives up.
+  // Set first: the threads that save see them at once, and a save that waits for the
+  // lock gives up; a save that takes it later (one this end gave up waiting for may free
+  // it) is ignored.
+  InterlockedExchange(&ScriptEnded, 1);
   ScriptRunning = 0;
-  DWORD start = GetTickCount();
-  while (InterlockedExchange(&SaveLock, 1) == 1) {
-    if (GetTickCount() - start > 10000) return;  // a save that never ends: go on rather than hang
-    WaitAnsweringSentMessages(1);
-  }
+  if (!WaitForSaveLock(10000)) return;  // a save that never ends: go on rather than hang
   ScriptRunning = 0;  // a save that ended meanwhile set it back; SaveLock stays taken for good
+  SaveLockHeldHere = false;  // nothing waits for it from now on: ScriptEnded is read first
 }
 
 int WriteThumbnail(const char *name, int fromMenu) {

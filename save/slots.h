@@ -18,10 +18,15 @@ extern int AutosaveOrder[AutosaveSlotCount];
 extern volatile LONG PendingSlot;
 extern volatile LONG LastLoadedSlot;
 extern volatile LONG SaveLock;
+// 1 from the window's end on (EndScript): no save or restart starts any more.
+extern volatile LONG ScriptEnded;
 
 // Stops the script, saves the system data, registers the archives again and starts
-// "SYSTEM.ARU" anew; pendingSlot is the slot the new script will load (-1: none).
-// False, doing nothing, when the script is not running or a save is under way.
+// "SYSTEM.ARU" anew; pendingSlot is the slot the new script will load (-1: none). A
+// save of the engine's threads under way and the requests of the script's threads that
+// wait for the window are over first (the window's thread answers them meanwhile).
+// False, doing nothing, when the script is not running or has ended, or when this
+// thread serves such a request beneath the call (stopping would wait for it).
 bool RestartScript(int pendingSlot);
 
 // Restarts the script to load a slot (byPosition: an autosave named by menu position).
@@ -38,6 +43,10 @@ void StartScriptRunning();
 // no save or restart starts after it.
 void EndScript();
 
+// A save of the engine's threads is ignored while the script is stopped (a restart, or
+// another save with the engine suspended); the player's save from the menu waits for a
+// save under way (at most 10 s, answering what other threads send meanwhile), and fails
+// when it does not end.
 enum SaveResult {
   SaveIgnored,  // a restart or another save is under way: nothing happened at all
   SaveFailed,   // no slot file was written; the slot's files are as they were

@@ -88,8 +88,18 @@ DWORD WINAPI WatchThread(void *) {
 }
 
 // Waits for the stopped runs while still answering messages other threads send us, so
-// a script blocked in SendMessage to this thread can finish; at most 10 s.
+// a script blocked in SendMessage to this thread can finish; at most 10 s. With
+// ARU_STOP_WAITS=1 it answers nothing meanwhile, as an engine may: a script thread
+// blocked in SendMessage to this thread then keeps it waiting the 10 s, reported.
 void JoinScriptThreads() {
+  if (StandinSwitch("ARU_STOP_WAITS")) {
+    DWORD r = runThreads.empty() ? WAIT_OBJECT_0
+                                 : WaitForMultipleObjects(DWORD(runThreads.size()), runThreads.data(), TRUE, 10000);
+    if (r == WAIT_TIMEOUT) Journal("FAIL ARU_StopScript: the script's threads did not end within 10 s");
+    for (HANDLE thread : runThreads) CloseHandle(thread);
+    runThreads.clear();
+    return;
+  }
   DWORD deadline = GetTickCount() + 10000;
   while (!runThreads.empty() && GetTickCount() < deadline) {
     DWORD r = MsgWaitForMultipleObjects(DWORD(runThreads.size()), runThreads.data(), FALSE, 100, QS_SENDMESSAGE);

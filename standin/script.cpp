@@ -210,7 +210,8 @@ UINT MessageNumber(const std::string &name) {
                {"WM_ENTERMENULOOP", WM_ENTERMENULOOP}, {"WM_EXITMENULOOP", WM_EXITMENULOOP},
                {"WM_SIZE", WM_SIZE},         {"WM_DISPLAYCHANGE", WM_DISPLAYCHANGE},
                {"WM_SYSCOMMAND", WM_SYSCOMMAND}, {"WM_COMMAND", WM_COMMAND},
-               {"WM_MOUSEMOVE", WM_MOUSEMOVE}, {"WM_SYSKEYDOWN", WM_SYSKEYDOWN}};
+               {"WM_MOUSEMOVE", WM_MOUSEMOVE}, {"WM_SYSKEYDOWN", WM_SYSKEYDOWN},
+               {"WM_QUERYENDSESSION", WM_QUERYENDSESSION}, {"WM_ENDSESSION", WM_ENDSESSION}};
   if (name == "MSWHEEL_ROLLMSG") return RegisterWindowMessageW(L"MSWHEEL_ROLLMSG");
   for (const auto &n : names)
     if (name == n.name) return n.number;

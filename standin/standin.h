@@ -39,7 +39,7 @@ HMENU StandinMainMenu();
 std::vector<HWND> StandinOtherChildren();
 HWND StandinEngineWindow();
 HostFunction StandinHostFunction(int index);
-bool StandinSwitch(const char *name);  // ARU_FAIL_INIT, ARU_NO_VARS, ARU_NO_SNAPSHOT
+bool StandinSwitch(const char *name);  // ARU_FAIL_INIT, ARU_NO_VARS, ARU_NO_SNAPSHOT, ARU_STOP_WAITS
 
 // The header of a 24-bit picture of width x height, bottom row first.
 BITMAPINFO TrueColourInfo(int width, int height);

@@ -54,8 +54,8 @@ def programs():
             continue
         words = [w.decode("utf-8", "replace") for w in command.split(b"\0") if w]
         first = words[0].lower() if words else ""
-        # Wine's launcher (start.exe) goes by its bare name, its programs by C:\windows.
-        if first.endswith(".exe") and not first.startswith("c:\\windows\\") and ("\\" in first or "/" in first):
+        # Wine's own programs run from C:\windows, its launcher is start.exe.
+        if first.endswith(".exe") and not first.startswith("c:\\windows\\") and first != "start.exe":
             found.append((int(pid), " ".join(words)))
     return found
 

@@ -10,9 +10,10 @@
 
 class BoxAnswerer {
  public:
-  // onFound runs on the answering thread once the box is there, before it is answered.
-  BoxAnswerer(const wchar_t *caption, int button, std::function<void()> onFound = nullptr)
-      : caption_(caption), button_(button), onFound_(onFound) {
+  // onFound runs on the answering thread once the box is there, before it is answered;
+  // the box is looked for ms milliseconds.
+  BoxAnswerer(const wchar_t *caption, int button, std::function<void()> onFound = nullptr, DWORD ms = 10000)
+      : caption_(caption), button_(button), ms_(ms), onFound_(onFound) {
     thread_ = std::thread([this] { Answer(); });
   }
   ~BoxAnswerer() { Join(); }
@@ -42,7 +43,7 @@ class BoxAnswerer {
     return TRUE;
   }
   void Answer() {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && !box_ && !stop_; Sleep(10))
+    for (DWORD start = GetTickCount(); GetTickCount() - start < ms_ && !box_ && !stop_; Sleep(10))
       EnumWindows(Match, reinterpret_cast<LPARAM>(this));
     if (!box_) return;
     found = true;
@@ -54,6 +55,7 @@ class BoxAnswerer {
   }
   std::wstring caption_;
   int button_;
+  DWORD ms_;
   HWND box_ = nullptr;
   std::atomic<bool> stop_{false};
   std::function<void()> onFound_;

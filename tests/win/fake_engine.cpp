@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/host_state.h"
+#include "app/script_requests.h"
 #include "res/resource.h"
 #include "save/slots.h"
 
@@ -139,6 +140,9 @@ LRESULT CALLBACK RecorderProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 }  // namespace
 
 void Install() {
+  // A fresh script's life: a window ended by an earlier test left it ended.
+  ScriptEnded = 0;
+  EndScriptStop();
   calls.clear();
   setBlocks.clear();
   for (HostFunction &f : registered) f = nullptr;

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -21,7 +22,7 @@ TEST(Movie, HostFunctionsCarryTheirWorkToTheWindowThread) {
   // Registered through the load-time link, not through the table of entry points.
   EXPECT_TRUE(fake::calls.empty());
   for (int i : {128, 129, 130}) EXPECT_EQ(fake::registered[i], nullptr) << i;
-  const char request[] = "0100,0050,0320,0240,clip.avi";
+  const char request[] = "0100,0050,0320,0240,missing.avi";
   HLOCAL play = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, 8 + sizeof request);
   BYTE *p = static_cast<BYTE *>(LocalLock(play));
   p[0] = 2;
@@ -33,6 +34,7 @@ TEST(Movie, HostFunctionsCarryTheirWorkToTheWindowThread) {
   std::string fileAtPlay;
   fake::onCommand = [&](const fake::Command &c) {
     if (c.wParam == 59000) {
+      OnMovieCommand(main.window, c.wParam, c.lParam);  // no such file: nothing starts
       areaAtPlay = MovieRect;
       fileAtPlay = MovieFile;
     }
@@ -55,18 +57,55 @@ TEST(Movie, HostFunctionsCarryTheirWorkToTheWindowThread) {
   const WPARAM commands[] = {59000, 59001, 59003};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(got[i].wParam, commands[i]) << i;
-    EXPECT_EQ(got[i].lParam, 0) << i;
+    EXPECT_EQ(got[i].lParam != 0, i == 0) << i << ": only the play command names its request";
     EXPECT_TRUE(got[i].sent) << i;
   }
   EXPECT_EQ(polled, 1);
   EXPECT_EQ((std::vector<int32_t>{areaAtPlay.x, areaAtPlay.y, areaAtPlay.width, areaAtPlay.height}),
             (std::vector<int32_t>{100, 50, 320, 240}));
-  EXPECT_EQ(fileAtPlay, "clip.avi");
+  EXPECT_EQ(fileAtPlay, "missing.avi");
   ShutdownMoviePlayer();
   // Shut down: the host functions reach no window any more.
   EXPECT_EQ(TakeIntValue(HostMoviePlaying(nullptr)), 0);
   HostStopMovie(nullptr);
   EXPECT_TRUE(main.Drain().empty());
+}
+
+// Two threads ask for movies at once, the second while the first's request is being
+// carried out: each is played with its own file and place.
+TEST(Movie, RequestsOfTwoThreadsAtOnceKeepTheirOwnFileAndPlace) {
+  fake::MainWindowStandIn main;
+  fake::Install();
+  InitMoviePlayer(main.window, nullptr, nullptr, 128, 129, 130);
+  std::vector<std::string> played;
+  std::thread second;
+  bool secondWaited = false;
+  fake::onCommand = [&](const fake::Command &c) -> LRESULT {
+    if (c.wParam != 59000) return 0;
+    if (!second.joinable()) {
+      second = std::thread([] { HostPlayMovie(MakeStringValue("0007,0008,0009,0010,second.avi")); });
+      // Its command waits for this thread now, sent after its request was read.
+      for (DWORD start = GetTickCount(); !secondWaited && GetTickCount() - start < 5000; Sleep(1))
+        secondWaited = (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
+    }
+    OnMovieCommand(main.window, c.wParam, c.lParam);  // no such files: nothing starts
+    char text[300];
+    snprintf(text, sizeof text, "%s %d,%d,%d,%d", MovieFile, int(MovieRect.x), int(MovieRect.y),
+             int(MovieRect.width), int(MovieRect.height));
+    played.push_back(text);
+    return 0;
+  };
+  std::thread first([] { HostPlayMovie(MakeStringValue("0001,0002,0003,0004,first.avi")); });
+  for (DWORD start = GetTickCount(); played.size() < 2 && GetTickCount() - start < 10000;) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    main.Drain();
+  }
+  first.join();
+  if (second.joinable()) second.join();
+  fake::onCommand = nullptr;
+  ShutdownMoviePlayer();
+  EXPECT_TRUE(secondWaited);
+  EXPECT_EQ(played, (std::vector<std::string>{"first.avi 1,2,3,4", "second.avi 7,8,9,10"}));
 }
 
 namespace {
@@ -101,7 +140,7 @@ class MoviePlayer : public ::testing::Test {
  protected:
   void SetUp() override {
     fake::Install();
-    fake::onCommand = [this](const fake::Command &c) { return OnMovieCommand(main.window, c.wParam); };
+    fake::onCommand = [this](const fake::Command &c) { return OnMovieCommand(main.window, c.wParam, c.lParam); };
     InitMoviePlayer(main.window, nullptr, main.window, 128, 129, 130);
     for (const char *clip : {"blue.avi", "long.avi", "silence.wav"})
       ASSERT_NE(GetFileAttributesA(BesideThisProgram(clip).c_str()), INVALID_FILE_ATTRIBUTES) << clip;

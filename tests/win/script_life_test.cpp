@@ -1,13 +1,16 @@
 // The script's life across saves, restarts and the window's end, with the engine's
 // threads acting at the moments that matter: a save the instant the script starts, two
-// autosaves one behind the other, the player's save during a script's save, a restart
-// while a script's request is served, a close inside the name dialog, the window's end
-// during a save, a box opened from within the name dialog.
+// autosaves one behind the other, the player's save during a script's save, returns to
+// the title while the script's requests are served and from within the name dialog, a
+// request during the stop, a close inside the name dialog, the window's end during a
+// save, a box opened from within the name dialog.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <functional>
 #include <memory>
 #include <cstring>
 #include <string>
@@ -17,8 +20,10 @@
 #include "app/commands.h"
 #include "app/host_state.h"
 #include "app/name_entry.h"
+#include "app/script_requests.h"
 #include "app/ui_text.h"
 #include "engine/values.h"
+#include "movie/movie.h"
 #include "save/scramble.h"
 #include "save/slot_labels.h"
 #include "save/slots.h"
@@ -128,7 +133,8 @@ class ScriptLife : public ::testing::Test {
     strcpy(StartScriptName, "SYSTEM.ARU");
     ScriptRunning = ScriptStarted = 1;
     SaveLock = 0;
-    ScriptRequestsWaiting = 0;
+    ScriptEnded = 0;
+    EndScriptStop();
     WindowEnding = 0;
     PendingSlot = LastLoadedSlot = -1;
     SystemDataRequested = 0;
@@ -192,50 +198,72 @@ TEST_F(ScriptLife, TwoAutosavesOneBehindTheOtherGoToTwoFiles) {
   EXPECT_EQ(Body(folder.Read("KIRE1001.SAV")), Packed(5, 5));
 }
 
-// The player's save from the menu while a script's save makes its labels is not made,
-// and the window's thread does not wait for the other save (it returns while that one
-// still holds SaveLock).
-TEST_F(ScriptLife, TheMenuSaveDoesNotWaitForAScriptsSave) {
-  Signal inResume, menuDone;
-  fake::onResume = [&] {
-    inResume.Set();
-    menuDone.Wait(2000);  // the labels wait for the menu's save
+// The player's save from the menu while a script's save has the engine suspended
+// waits for it, answering meanwhile what the engine sends the window, and is then made
+// without a box: a save that works is silent.
+TEST_F(ScriptLife, TheMenuSaveWaitsForAScriptsSave) {
+  Signal suspended, menuWaits;
+  LRESULT answered = 0;
+  queued = &menuWaits;
+  SaveQueued = [] {
+    if (GetCurrentThreadId() == mainThread && queued) queued->Set();
+  };
+  fake::onSuspend = [&] {
+    suspended.Set();
+    if (menuWaits.Wait()) answered = SendMessageW(main.window, WM_COMMAND, 40032, 0);
   };
   EngineThread script([&] { SaveResultOf(3); });
-  ASSERT_TRUE(inResume.Wait());
+  ASSERT_TRUE(suspended.Wait());
+  fake::onCommand = [](const fake::Command &c) -> LRESULT { return c.sent ? 7 : 0; };
+  fake::onResume = [] { fake::variablesBlock = Packed(6, 2); };  // the script's save has its variables
+  BoxAnswerer box(L"エラー", IDOK);
   HandleCommand(main.window, 40205, 0);
-  LONG lockWhenTheMenuReturned = SaveLock;
-  menuDone.Set();
+  box.StopLooking();
+  fake::onCommand = nullptr;
   ASSERT_TRUE(script.Ended());
-  EXPECT_EQ(lockWhenTheMenuReturned, 1) << "the menu's save waited for the script's";
+  EXPECT_EQ(answered, 7) << "the engine's message was not answered while the menu's save waited";
+  EXPECT_FALSE(box.found) << "a box came";
+  EXPECT_EQ(fake::calls, (std::vector<std::string>{"ARU_Suspend", "ARU_GetExternalVariables 4352 5120 0",
+                                                   "ARU_GetScreenSnapshot 0", "ARU_Resume", "ARU_Suspend",
+                                                   "ARU_GetExternalVariables 4352 5120 1", "ARU_GetScreenSnapshot 1",
+                                                   "ARU_Resume"}));
+  EXPECT_EQ(Body(folder.Read("KIRE0003.SAV")), Packed(4, 1));
+  EXPECT_EQ(Body(folder.Read("KIRE0005.SAV")), Packed(6, 2));
+}
+
+// A script's save that does not end within 10 s: the player's save is not made, and the
+// player is told so.
+TEST_F(ScriptLife, TheMenuSaveThatCannotWaitIsReported) {
+  Signal suspended, release;
+  fake::onSuspend = [&] {
+    suspended.Set();
+    release.Wait(20000);
+  };
+  EngineThread script([&] { SaveResultOf(3); });
+  ASSERT_TRUE(suspended.Wait());
+  {
+    BoxAnswerer box(L"エラー", IDOK, nullptr, 30000);
+    HandleCommand(main.window, 40205, 0);
+    release.Set();
+    box.Join();
+    EXPECT_TRUE(box.found);
+    EXPECT_EQ(box.text, L"セーブデータを保存できませんでした");
+  }
+  ASSERT_TRUE(script.Ended());
   EXPECT_FALSE(folder.Exists("KIRE0005.SAV"));
   EXPECT_TRUE(folder.Exists("KIRE0003.SAV"));
 }
 
-// A restart while a host function waits for a command it sent (the name dialog's loop
-// may run the restart) does nothing: stopping the script would wait for that thread.
-TEST_F(ScriptLife, NoRestartWhileAScriptsRequestIsServed) {
-  EXPECT_EQ(SaveResultOf(3), 0);
-  fake::calls.clear();
-  ScriptRequestsWaiting = 1;
-  RequestSlotLoad(3, 0);
-  EXPECT_FALSE(RestartScript(-1));
-  EXPECT_TRUE(fake::calls.empty());
-  EXPECT_EQ(ScriptRunning, 1);
-  ScriptRequestsWaiting = 0;
-  RequestSlotLoad(3, 0);
-  EXPECT_EQ(fake::pendingAtStart, 3);
-  EXPECT_EQ(std::count(fake::calls.begin(), fake::calls.end(), "ARU_StopScript"), 1);
-}
-
 // The window's end waits for a save of the engine's threads that has the engine
-// suspended, and no save starts after it.
+// suspended, answering what the engine sends meanwhile, and no save starts after it.
 TEST_F(ScriptLife, TheEndWaitsForASaveUnderWay) {
   Signal suspended, ending;
   std::atomic<bool> ended{false}, resumedBeforeTheEnd{false};
   fake::onSuspend = [&] {
     suspended.Set();
     ending.Wait(2000);
+    // The engine sends its window's thread a message meanwhile: the end answers it.
+    SendMessageW(main.window, WM_NULL, 0, 0);
   };
   fake::onResume = [&] { resumedBeforeTheEnd = !ended; };
   int result = 99;
@@ -254,6 +282,243 @@ TEST_F(ScriptLife, TheEndWaitsForASaveUnderWay) {
   ASSERT_TRUE(late.Ended());
   EXPECT_EQ(after, -1);
   EXPECT_TRUE(fake::calls.empty());
+}
+
+// The other way round: the name dialog opened above a message box, from within the
+// box's loop. A press posted to the disabled box is ignored, and the command the player
+// gives after the name dialog's end is carried out, not dropped by the box's loop.
+TEST_F(ScriptLife, ABoxBeneathTheNameDialogCannotBePressed) {
+  Instance = GetModuleHandleW(nullptr);
+  const wchar_t names[] = L"「Kirelo Nasuhe」名前入力";
+  std::vector<WPARAM> handled;
+  std::atomic<bool> nextHandled{false};
+  fake::onCommand = [&](const fake::Command &c) -> LRESULT {
+    handled.push_back(c.wParam);
+    if (c.wParam == 40032) RunNameEntry(main.window, 100);  // from the box's loop
+    if (c.wParam == 40033) nextHandled = true;
+    return 0;
+  };
+  std::thread player([&] {
+    HWND box = nullptr, dialog = nullptr;
+    for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 5000; Sleep(5))
+      box = VisibleDialog(mainThread, L"確認");
+    PostMessageW(main.window, WM_COMMAND, 40032, 0);
+    for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < 5000; Sleep(5))
+      dialog = VisibleDialog(mainThread, names);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(50201, BN_CLICKED), 0);
+    PostMessageW(main.window, WM_COMMAND, 40033, 0);
+    for (DWORD start = GetTickCount(); !nextHandled && GetTickCount() - start < 5000; Sleep(5)) {
+    }
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  const int answer = MessageBoxCp932(main.window, "?", "確認", MB_OKCANCEL);
+  player.join();
+  fake::onCommand = nullptr;
+  EXPECT_EQ(answer, IDOK) << "the press posted to the disabled box ended it";
+  EXPECT_EQ(handled, (std::vector<WPARAM>{40032, 40033})) << "the command after the dialog was dropped";
+}
+
+// Messages of the window's thread until done() holds, at most ms milliseconds.
+template <typename Done>
+bool PumpUntil(Done done, DWORD ms = 10000) {
+  MSG msg;
+  for (DWORD start = GetTickCount(); !done();) {
+    if (GetTickCount() - start > ms) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+int Count(const std::vector<std::string> &calls, const char *call) {
+  return int(std::count(calls.begin(), calls.end(), call));
+}
+
+// Returns to the title the player asks for while two threads of the script poll their
+// movie (host function 130, a request the window's thread answers) are each carried
+// out, once the requests under way have come back: within the stop, which answers no
+// message here, neither thread waits for the window (both go on polling).
+TEST(ScriptLifeWindow, ReturnsToTheTitleWhileTheScriptPollsAreCarriedOut) {
+  fake::Install();
+  TestSaveFolder folder("title-while-polling");
+  HWND window = CreateMainWindow();
+  ASSERT_NE(window, nullptr);
+  std::atomic<bool> polling{true};
+  std::atomic<int> polls[2] = {{0}, {0}};
+  auto poll = [&](int k) {
+    while (polling) {
+      TakeIntValue(HostMoviePlaying(nullptr));
+      ++polls[k];
+    }
+  };
+  EngineThread first([&] { poll(0); }), second([&] { poll(1); });
+  std::vector<bool> pollingAtStops;
+  std::function<void()> note = [&] {
+    const int a = polls[0], b = polls[1];
+    bool going = false;
+    for (DWORD start = GetTickCount(); !going && GetTickCount() - start < 3000; Sleep(1))
+      going = polls[0] > a + 1 && polls[1] > b + 1;
+    pollingAtStops.push_back(going);
+    fake::onStopScript = note;
+  };
+  fake::onStopScript = note;
+  const int titles = 20;
+  for (int i = 0; i < titles; ++i) {
+    const int before = polls[0] + polls[1];
+    ASSERT_TRUE(PumpUntil([&] { return polls[0] + polls[1] > before + 20; })) << "the polls stopped";
+    PostMessageW(window, WM_COMMAND, CMD_TITLE, 1);
+    PumpUntil([&] { return Count(fake::calls, "ARU_StopScript") > i; }, 5000);
+  }
+  polling = false;
+  EXPECT_TRUE(PumpUntil([&] { return first.Ended(0) && second.Ended(0); }));
+  fake::onStopScript = nullptr;
+  EXPECT_EQ(Count(fake::calls, "ARU_StopScript"), titles) << "returns to the title dropped";
+  EXPECT_EQ(Count(fake::calls, "ARU_StartScript SYSTEM.ARU"), titles + 1);
+  EXPECT_EQ(pollingAtStops, std::vector<bool>(titles, true)) << "a request waited for the window at the stop";
+  DestroyMainWindow(window);
+}
+
+// A request of the script's that comes while it is being stopped returns at once,
+// unsent: an engine whose stop waits for its threads without answering messages would
+// otherwise wait for it for good.
+TEST(ScriptLifeWindow, ARequestDuringTheStopReturnsAtOnce) {
+  fake::Install();
+  TestSaveFolder folder("request-during-stop");
+  HWND window = CreateMainWindow();
+  ASSERT_NE(window, nullptr);
+  bool returned = false;
+  int answer = -1;
+  fake::onStopScript = [&] {
+    EngineThread late([&] { answer = TakeIntValue(HostMoviePlaying(nullptr)); });
+    returned = late.Ended(3000);  // waited for without answering the window's messages
+  };
+  ASSERT_TRUE(RestartScript(-1));
+  EXPECT_TRUE(returned) << "the request waited for the window inside ARU_StopScript";
+  EXPECT_EQ(answer, 0);
+  // The new script's requests are carried out again.
+  EngineThread next([&] { answer = TakeIntValue(HostMoviePlaying(nullptr)); });
+  EXPECT_TRUE(PumpUntil([&] { return next.Ended(0); }));
+  EXPECT_EQ(Count(fake::calls, "ARU_StopScript"), 1);
+  DestroyMainWindow(window);
+}
+
+// A return to the title posted while the name dialog a script asked for is open (its
+// loop runs the command) is refused: stopping the script would wait for the thread that
+// waits for the dialog. The script goes on.
+TEST(ScriptLifeWindow, NoRestartFromWithinTheNameDialog) {
+  fake::Install();
+  TestSaveFolder folder("title-in-dialog");
+  HWND window = CreateMainWindow();
+  ASSERT_NE(window, nullptr);
+  const wchar_t caption[] = L"「Kirelo Nasuhe」名前入力";
+  DWORD windowThread = GetCurrentThreadId();
+  std::thread player([&] {
+    HWND dialog = nullptr;
+    for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < 5000; Sleep(5))
+      dialog = VisibleDialog(windowThread, caption);
+    if (!dialog) return;
+    PostMessageW(window, WM_COMMAND, CMD_TITLE, 1);  // handled before the OK, posted after it
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(50200, BN_CLICKED), 0);
+  });
+  ASSERT_NE(fake::registered[15], nullptr);
+  EngineThread script([&] { TakeIntValue(fake::registered[15](MakeIntValue(300))); });
+  EXPECT_TRUE(PumpUntil([&] { return script.Ended(0); }));
+  player.join();
+  EXPECT_EQ(Count(fake::calls, "ARU_StopScript"), 0);
+  EXPECT_EQ(ScriptRunning, 1);
+  DestroyMainWindow(window);
+}
+
+// The window's end gives up on a save that holds the engine suspended for more than
+// 10 s; when that save ends later, no save starts after it all the same.
+TEST_F(ScriptLife, TheEndIsOneWayAfterASaveItGaveUpOn) {
+  Signal suspended, release;
+  fake::onSuspend = [&] {
+    suspended.Set();
+    release.Wait(20000);
+  };
+  EngineThread script([&] { SaveResultOf(3); });
+  ASSERT_TRUE(suspended.Wait());
+  EndScript();
+  release.Set();
+  ASSERT_TRUE(script.Ended());
+  fake::calls.clear();
+  int after = 99;
+  EngineThread late([&] { after = SaveResultOf(4); });
+  ASSERT_TRUE(late.Ended());
+  EXPECT_EQ(after, -1);
+  HandleCommand(main.window, 40206, 0);  // the player's, from a menu still there
+  EXPECT_TRUE(fake::calls.empty()) << fake::calls.front();
+  EXPECT_FALSE(RestartScript(-1));
+  EXPECT_FALSE(folder.Exists("KIRE0004.SAV"));
+  EXPECT_FALSE(folder.Exists("KIRE0006.SAV"));
+}
+
+// A script asks for the name dialog while the window ends (its request is answered
+// while the end waits for a save): no dialog is shown, and the window ends.
+TEST(ScriptLifeWindow, NoNameDialogWhileTheWindowEnds) {
+  fake::Install();
+  TestSaveFolder folder("names-at-the-end");
+  HWND window = CreateMainWindow();
+  ASSERT_NE(window, nullptr);
+  fake::variablesBlock = Packed(4, 1);
+  Signal suspended;
+  std::unique_ptr<EngineThread> names;
+  fake::onSuspend = [&] {
+    names.reset(new EngineThread([&] { TakeIntValue(fake::registered[15](MakeIntValue(300))); }));
+    suspended.Set();
+    // The save ends once the request has its answer: the end answers it while it waits.
+    names->Ended();
+  };
+  BoxAnswerer dialog(L"「Kirelo Nasuhe」名前入力", 50201, nullptr, 4000);
+  EngineThread save([] { SaveResultOf(3); });
+  ASSERT_TRUE(suspended.Wait());
+  DestroyWindow(window);  // a dialog shown would have been answered within it
+  dialog.StopLooking();
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_TRUE(save.Ended());
+  EXPECT_TRUE(names && names->Ended());
+  EXPECT_FALSE(dialog.found) << "the name dialog was shown at the window's end";
+  EXPECT_TRUE(folder.Exists("KIRE0003.SAV"));
+  DestroyMainWindow(nullptr);
+}
+
+// A script's request for the name dialog that waits for the window when a restart
+// stops the script is answered by the stop without a dialog: the dialog's loop would run
+// the player's commands within the restart.
+TEST(ScriptLifeWindow, NoNameDialogWithinARestart) {
+  fake::Install();
+  TestSaveFolder folder("names-in-a-restart");
+  HWND window = CreateMainWindow();
+  ASSERT_NE(window, nullptr);
+  int answer = -1;
+  EngineThread names([&] { answer = TakeIntValue(fake::registered[15](MakeIntValue(300))); });
+  bool waiting = false;
+  for (DWORD start = GetTickCount(); !waiting && GetTickCount() - start < 5000; Sleep(1))
+    waiting = (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
+  ASSERT_TRUE(waiting) << "the request never reached the window";
+  BoxAnswerer dialog(L"「Kirelo Nasuhe」名前入力", 50201);
+  EXPECT_TRUE(RestartScript(-1));
+  dialog.StopLooking();  // one shown would have been answered within the restart
+  EXPECT_FALSE(dialog.found) << "the name dialog was shown within the restart";
+  EXPECT_TRUE(names.Ended());
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(Count(fake::calls, "ARU_StopScript"), 1);
+  DestroyMainWindow(window);
+}
+
+// A menu save run from within a restart on the same thread (the engine sends the window
+// its command while it is being stopped) is ignored at once: that thread holds the lock
+// the save would wait for.
+TEST_F(ScriptLife, AMenuSaveWithinARestartIsIgnored) {
+  BoxAnswerer box(L"エラー", IDOK, nullptr, 15000);
+  fake::onStopScript = [&] { HandleCommand(main.window, 40205, 0); };
+  EXPECT_TRUE(RestartScript(-1));
+  box.StopLooking();
+  EXPECT_FALSE(box.found) << "the save waited for the restart's lock and failed";
+  EXPECT_FALSE(folder.Exists("KIRE0005.SAV"));
+  EXPECT_EQ(Count(fake::calls, "ARU_Suspend"), 0);
 }
 
 // The player closes the game while the name dialog a script asked for is open (its

@@ -107,7 +107,7 @@ class Slots : public ::testing::Test {
     strcpy(StartScriptName, "SYSTEM.ARU");
     ScriptRunning = ScriptStarted = 1;
     SaveLock = 0;
-    ScriptRequestsWaiting = 0;
+    ScriptEnded = 0;
     PendingSlot = LastLoadedSlot = -1;
     SystemDataRequested = 0;
     ForgetSlotFile(-1);

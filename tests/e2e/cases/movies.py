@@ -283,3 +283,30 @@ def movies_on_the_windows_path_and_under_wine(ctx):
         check(shown == [] if mpeg not in movies else len(shown) == 1 and near(shown[0], "00C000"),
               f"{path}: the MPEG movie shown: {shown}")
         check_equal(movie_windows(run), [left, left], path + ": windows the movies left")
+
+
+@scenario
+def return_to_title_while_the_script_polls_its_movie(ctx):
+    # The player returns to the title while the script and a second thread of it poll the
+    # movie it plays (host function 130, a request the window answers): each time the
+    # title comes, the movie stops with the old script (the engine told 1 first) and the
+    # new one finds none. Also with an engine whose stop waits for its threads without
+    # answering messages (ARU_STOP_WAITS): no request may wait for the window then.
+    runs = 5
+    script = (f"ifatleast 101 {runs} goto done\naddvar 101 1\ncall 130 none expect int 0\n"
+              'call 128 str "0000,0000,0000,0000,long.avi"\nlog playing\npost 40300 1\n'
+              # Polls during the stop answer 0 at once: the stop ends the wait that follows.
+              "label poll\ncall 130 none\nloop 3000 poll\nwait var 999 int 1 30000\nlog the title never came\nquit\n"
+              "label done\ncall 130 none expect int 0\nchildren\nquit\n")
+    watch = 'wait line "log playing"\nlabel w\ncall 130 none\nloop 20000 w\n'
+    movie = ["ARU_ChangeDisplayStatus 0x2", "ARU_ChangeDisplayStatus 0x1", "ARU_StopScript"]
+    for env in ({}, {"ARU_STOP_WAITS": "1"}):
+        run = ctx.run(script, watch=watch, env=env, files={"long.avi": LONG_BLUE}, timeout=180)
+        check_clean(run)
+        check("log the title never came" not in run.texts(), f"{env}: a return to the title was dropped")
+        lifecycle = [c for c in run.calls() if c.startswith(("ARU_ChangeDisplayStatus", "ARU_StopScript",
+                                                              "ARU_StartScript"))]
+        check_equal(lifecycle, ["ARU_StartScript SYSTEM.ARU"] + (movie + ["ARU_StartScript SYSTEM.ARU"]) * runs +
+                    ["ARU_StopScript"], f"{env}: the movie stopped with each script")
+        check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"],
+                    f"{env}: no video window left")

@@ -145,3 +145,29 @@ def restart_from_inside_a_sent_command(ctx):
     check("log the stopped run went on" not in texts, "the stopped run ran no further command")
     check("script end failures=0 stopped" in texts[:texts.index("log second run")],
           "the first run had ended, stopped, before the second went on")
+
+
+@scenario
+def windows_session_end_keeps_the_system_data(ctx):
+    # Windows ends the session with the game open: WM_QUERYENDSESSION, WM_ENDSESSION, and
+    # then the process is ended without WM_DESTROY (the watch thread ends it at once).
+    # A session end called off (WM_ENDSESSION 0) changes nothing.
+    watch = ('wait line "log ready"\nsendmsg WM_QUERYENDSESSION 0 0\nsendmsg WM_ENDSESSION 0 0\nlog called off\n'
+             'wait line "log still running"\nsendmsg WM_QUERYENDSESSION 0 0\nsendmsg WM_ENDSESSION 1 0\n'
+             'log session ended\nexit 0\n')
+    run = ctx.run("call 0 none expect int 3\nsetvar 5 int 1234\nsetvar 300 int 77\nlog ready\n"
+                  'wait line "log called off"\nlog still running\nwait var 999 int 1 60000\n', watch=watch)
+    check_clean(run)
+    texts = run.texts()
+    check_equal(run.calls()[len(BRINGUP):], SHUTDOWN, "the window's end, once")
+    # The window's end runs within WM_ENDSESSION: the process may end before its sender
+    # goes on, as Windows ends it.
+    check(texts.index("log still running") < texts.index("call ARU_StopScript"), "ended at the session's end, not before")
+    system = [0] * 256
+    system[5] = 1234
+    sub = [0] * 4096
+    sub[300 - 256] = 77
+    check_equal(savefmt.read_system_file(harness.save_file("KIRESYS.SAV") or b"\0" * 8)[0], savefmt.pack(system),
+                "the system data on disk")
+    check_equal(savefmt.read_sub_file(harness.save_file("KIRESUB.SAV") or b"\0" * 4), savefmt.pack(sub),
+                "the sub data on disk")
