@@ -128,6 +128,15 @@ class Model:
         return max(manual, key=lambda n: self.slots[n]["order"]) if manual else -1
 
 
+def menu_save_under_way(pending, deferred):
+    """The player's menu save a suspension on the window's thread belongs to: the marked
+    command under way, else the oldest one still under way after its marker."""
+    for command in ([pending] if pending else []) + deferred:
+        if 40200 <= command[0] <= 40249 and "saved" not in command[4]:
+            return command
+    return None
+
+
 class Checker:
     def __init__(self):
         self.model = Model()
@@ -187,8 +196,11 @@ class Checker:
         answered = set()     # title requests answered OK: the restart follows when the
                              # question's box returns, after any dialog opened above it
         in_restart = True    # the first start
+        asking_names = set()  # threads whose name dialog is open: commands run in its loop
         for e in events:
             k = e.kind
+            if k in ("h", "r") and e.words[1] == "15":
+                (asking_names.add if k == "h" else asking_names.discard)(e.tid)
             if e.text == "e Suspend":
                 open_suspension[e.tid] = e.seq
             elif e.text == "d Resume" and e.tid in open_suspension:
@@ -205,7 +217,9 @@ class Checker:
                     asking.append(e.seq)  # resolved by the question's answer, not its marker
                 if e.field("marker"):
                     marker_posts[int(e.field("marker"))] = e.seq
-            elif k == "marker" and not in_restart:
+            elif k == "marker" and not in_restart and not asking_names:
+                # Not while a name dialog is open: its loop may run within a restart that
+                # waits for a save to end, the restart's request still under way.
                 posted = marker_posts.get(int(e.words[1]), -1)
                 requests = [r for r in requests if r > posted or r in asking or r in answered]
             elif k == "b" and e.words[1] == "確認" and asking:
@@ -247,15 +261,17 @@ class Checker:
         if in_restart:
             restarts.append((restart_start, events[-1].seq))
 
-        # Requests of the script the window's thread serves while the script waits (the name
-        # dialog, the movie's commands): no restart may stop the script meanwhile.
-        served, open_request = [], {}
+        # The name dialog a script asked for (host function 15): a restart the player asks
+        # for from within its loop is refused, since stopping the script would wait for the
+        # thread that waits for the dialog. Nothing else refuses one: a restart waits for
+        # the script's save under way and for its requests of the window.
+        names_open, open_request = [], {}
         for e in events:
-            if e.kind == "h" and e.words[1] in ("15", "128", "129", "130"):
+            if e.kind == "h" and e.words[1] == "15":
                 open_request[e.tid] = e.seq
             elif e.kind == "r" and e.tid in open_request:
-                served.append((e.tid, open_request.pop(e.tid), e.seq))
-        served += [(tid, start, events[-1].seq) for tid, start in open_request.items()]
+                names_open.append((open_request.pop(e.tid), e.seq))
+        names_open += [(start, events[-1].seq) for start in open_request.values()]
 
         # From a close on (the question answered OK, or the script's exit request) the game
         # is ending: saves and loads are ignored.
@@ -263,21 +279,41 @@ class Checker:
                    (e.kind == "b" and e.words[1] == "終了確認" and e.words[-1] == "ok")]
         end_start = min(closing) if closing else events[-1].seq + 1
 
-        def busy(first, last, tid, restarting=False):
+        def busy(first, last, tid):
+            """Whether a script's save during [first, last] may rightly be ignored."""
             return last >= end_start or \
                 any(t != tid and a <= last and b >= first for t, a, b in suspensions) or \
-                any(a <= last and b >= first for a, b in restarts) or \
-                restarting and any(a <= last and b >= first for _, a, b in served)
+                any(a <= last and b >= first for a, b in restarts)
+
+        def refusal(first, last):
+            """Why the player's command during [first, last] may rightly be refused (a load
+            or a return to the title, or a save: only the game's end), or None."""
+            if last >= end_start:
+                return "the game closing"
+            if any(a <= last and b >= first for a, b in names_open):
+                return "the name dialog open"
+            return None
 
         m = self.model
         calls = {}          # tid -> the host call under way: [index, argument, seq, facts]
         save = {}           # tid -> the save under way (between Suspend and Resume)
         saves_done = []     # (tid, suspension seq, end of its refresh seq or None)
         pending = None      # the player's marked command under way: [command, lparam, seq, marker, facts]
+        # Marked commands whose marker came back in a name dialog opened after the command
+        # was posted: they may still be under way (a save or a restart that waits for a
+        # save of the script's answers the dialog's request, and the dialog's loop runs the
+        # marker). They are settled at the next marker that comes with no dialog open.
+        deferred = []
+        names_asked = set()  # threads whose host function 15 is under way
+        dialog_opened = 0    # when the window's thread last read names for a dialog
         failed_menu_saves = 0
         error_boxes = 0
         for e in events:
             k = e.kind
+            if k in ("h", "r") and e.words[1] == "15":
+                (names_asked.add if k == "h" else names_asked.discard)(e.tid)
+            elif k == "v" and e.tid == window and e.words[2] == "1" and names_asked:
+                dialog_opened = e.seq
             if k == "h":
                 index = int(e.words[1])
                 self.ops[f"host {index}"] += 1
@@ -308,9 +344,10 @@ class Checker:
                     target = n if n in MANUAL else m.autosave_target() if n == -1 else None
                     call[3]["saved"] = block is not None
                     call[3]["target"] = target
-                elif e.tid == window and pending and 40200 <= pending[0] <= 40249:
-                    target = pending[0] - 40200
-                    pending[4]["saved"] = block is not None
+                elif e.tid == window and menu_save_under_way(pending, deferred):
+                    menu = menu_save_under_way(pending, deferred)
+                    target = menu[0] - 40200
+                    menu[4]["saved"] = block is not None
                     if block is None:
                         failed_menu_saves += 1
                     self.outcomes["menu save " + ("written" if block else "failed")] += 1
@@ -334,26 +371,43 @@ class Checker:
                 marker = e.field("marker")
                 if marker is not None:
                     pending = [int(e.words[1]), int(e.words[2]), e.seq, int(marker), {}]
-            elif k == "marker" and pending and int(e.words[1]) == pending[3]:
-                self.marked_command(R, pending, e.seq, events, window, busy, restarts)
-                pending = None
-                for i, (tid, started, done) in enumerate(saves_done):
-                    if tid == window and done is None:
-                        saves_done[i] = (tid, started, e.seq)
+            elif k == "marker":
+                settled = []  # (command, whether it was deferred)
+                if pending and int(e.words[1]) == pending[3]:
+                    if names_asked and dialog_opened > pending[2]:
+                        deferred.append(pending)
+                    else:
+                        settled.append((pending, False))
+                    pending = None
+                if not names_asked:
+                    settled += [(command, True) for command in deferred]
+                    deferred = []
+                for command, late in settled:
+                    self.marked_command(R, command, e.seq, events, window, refusal, restarts, deferred=late)
+                if settled:
+                    for i, (tid, started, done) in enumerate(saves_done):
+                        if tid == window and done is None:
+                            saves_done[i] = (tid, started, e.seq)
             elif k == "b":
                 self.ops["box answered"] += 1
                 if e.words[1] == "エラー":
                     error_boxes += 1
                     self.check(R, 2, "セーブデータを保存できませんでした" in e.text, f"error box: {e.text}")
+        for command in deferred:
+            self.marked_command(R, command, events[-1].seq, events, window, refusal, restarts, deferred=True)
         self.check(R, 2, error_boxes == failed_menu_saves,
                    f"{failed_menu_saves} menu saves wrote nothing, {error_boxes} error boxes told the player")
         if closed and exit_code == 0:
-            # A stop writes the system data once the script has read it.
+            # Once a script has read the system data, the window's end writes it: after the
+            # last start of the script, before the engine's finalisation (a restart's write
+            # does not stand for it).
             first_read = next((e.seq for e in events if e.kind == "r" and e.words[1] == "0"), None)
             if first_read is not None:
+                last_start = max((e.seq for e in events if e.text.startswith("e StartScript")), default=0)
+                final = next((e.seq for e in events if e.text == "e Finalize"), events[-1].seq + 1)
                 self.check(R, 3, any(e.kind == "v" and e.words[1:3] == ["0", "256"] and e.tid == window and
-                                     e.seq > first_read for e in events),
-                           f"the script read the system data at {first_read}; the stop wrote none")
+                                     max(first_read, last_start) < e.seq < final for e in events),
+                           f"the script read the system data at {first_read}; the window's end wrote none")
         if closed:
             self.compare_folder(R, folder_after)
 
@@ -369,13 +423,14 @@ class Checker:
                 return kind
         return str(c)
 
-    def marked_command(self, R, pending, end, events, window, busy, restarts):
+    def marked_command(self, R, pending, end, events, window, refusal, restarts, deferred=False):
         command, lparam, start, _, facts = pending
         m = self.model
+        why = refusal(start, end)
         if 40200 <= command <= 40249:
             if "saved" not in facts:
-                self.check(R, 1, busy(start, end, window),
-                           f"menu save {command} posted at {start} was ignored with nothing else under way")
+                self.check(R, 1, why == "the game closing",
+                           f"menu save {command} posted at {start} was ignored with nothing to excuse it")
             return
         restarted = any(e.text == "e StopScript" and e.tid == window and start < e.seq < end for e in events)
         if 40100 <= command <= 40149 or 40500 <= command <= 40519 or 40550 <= command <= 40569:
@@ -385,14 +440,23 @@ class Checker:
                 exists = (command - 39500) in m.slots
             else:
                 exists = m.autosave_at(command - 40550) is not None
-            self.outcomes["load " + ("restarted" if restarted else "ignored")] += 1
-            # A script's request (host function 13) since the last restart may be the cause.
+            self.outcomes["load " + ("carried out" if restarted else "of no save, none done" if not exists else
+                                     f"refused ({why})" if why else "dropped")] += 1
+            # A script's request (host function 13) since the last restart may be the cause,
+            # and, for a command settled after a name dialog, another request of the player's.
             since = max([b for a, b in restarts if b < start], default=0)
-            requested = any(e.kind == "h" and e.words[1] == "13" and since < e.seq < end for e in events)
+            requested = any(e.kind == "h" and e.words[1] == "13" and since < e.seq < end for e in events) or \
+                (deferred and any(e.kind == "p" and e.words[1] not in ("marker", "close") and
+                                  (40100 <= int(e.words[1]) <= 40149 or 40500 <= int(e.words[1]) <= 40569 or
+                                   int(e.words[1]) == 40300) and start < e.seq < end for e in events))
             self.check(R, 1, not restarted or exists or requested,
                        f"load {command} at {start} restarted for a slot with no save")
-            self.check(R, 1, restarted or not exists or busy(start, end, window, restarting=True),
-                       f"load {command} at {start} of a saved slot was ignored with nothing else under way")
+            self.check(R, 1, restarted or not exists or why is not None,
+                       f"load {command} at {start} of a saved slot was dropped with nothing to excuse it")
+        elif command == 40300 and lparam != 0:  # asked without a question
+            self.outcomes["title " + ("carried out" if restarted else f"refused ({why})" if why else "dropped")] += 1
+            self.check(R, 1, restarted or why is not None,
+                       f"return to the title at {start} was dropped with nothing to excuse it")
 
     def host_result(self, R, e, call, busy, saves_done, calls):
         m = self.model
@@ -485,16 +549,23 @@ class Checker:
         for number in list(MANUAL) + list(AUTOSAVES):
             name = f"KIRE{number:04d}"
             slot = m.slots.get(number)
-            self.check(R, 2, (name + ".SAV" in names) == (slot is not None),
-                       f"{name}.SAV {'exists' if name + '.SAV' in names else 'is missing'}, the saves say otherwise")
-            if slot is None or name + ".SAV" not in names:
+            present = name + ".SAV" in names
+            # A save that went through is in its file; a file no save wrote is a failed save's.
+            self.check(R, 1 if slot is not None else 2, present == (slot is not None),
+                       f"{name}.SAV {'exists' if present else 'is missing'}, the saves say otherwise")
+            if slot is None or not present:
                 continue
             data = open(os.path.join(folder, name + ".SAV"), "rb").read()
-            seed, month, week, body = savefmt.read_slot_file(data)
             block = slot["block"]
-            self.check(R, 1, (month, week, len(body), zlib.crc32(body)) ==
-                       (block["m"], block["w"], block["eff"], block["crc"]),
-                       f"{name}.SAV does not hold the save's variables")
+            try:
+                seed, month, week, body = savefmt.read_slot_file(data)
+                whole = len(body) == block["eff"]
+            except (AssertionError, struct.error):
+                whole = False
+            self.check(R, 2, whole, f"{name}.SAV is torn: {len(data)} bytes")
+            if whole:
+                self.check(R, 1, (month, week, zlib.crc32(body)) == (block["m"], block["w"], block["crc"]),
+                           f"{name}.SAV does not hold the save's variables")
             picture = os.path.join(folder, name + ".BMP")
             self.check(R, 1, os.path.exists(picture) == (slot["tint"] is not None),
                        f"{name}.BMP {'exists' if os.path.exists(picture) else 'is missing'} "

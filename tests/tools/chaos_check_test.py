@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""The randomized engine's checker on fixtures: a small journal of one program run and
+the save folder it left, whole, and then with one fault each, which the checker must
+report as a broken promise of its number."""
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "chaos"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import check  # noqa: E402
+import savefmt  # noqa: E402
+
+WINDOW, SCRIPT, PLAYER = 11, 22, 33
+SLOT = savefmt.pack([4, 1] + [0] * 5118)
+SYSTEM = savefmt.pack([7] * 256)
+SUB = savefmt.pack([9] * 4096)
+
+
+def handed_out(first, count, packed, month=0, week=0):
+    """The engine's journal line of a block it handed out."""
+    crc = zlib.crc32(packed)
+    return (f"v {first} {count} 0 len={len(packed)} rep={len(packed)} eff={len(packed)} crc={crc:08x} "
+            f"ecrc={crc:08x} entries={count} b0=1 m={month} w={week}")
+
+
+def system_written():
+    return [(WINDOW, handed_out(0, 256, SYSTEM)), (WINDOW, handed_out(256, 4096, SUB))]
+
+
+def start():
+    return [(WINDOW, "e StartScript SYSTEM.ARU"), (SCRIPT, "script begin 1"), (WINDOW, "d StartScript")]
+
+
+def journal(restart_writes=True, end_writes=True, dropped_load=None):
+    """A run: the script reads the system data and saves slot 3; a restart; the close.
+    dropped_load: the player's load of slot 3 is not carried out while the script's
+    thread waits for that host function (an index), before the restart."""
+    lines = [(WINDOW, "attach seed=1"), (WINDOW, "e Initialize 48 20480"), (WINDOW, "init ok threads=1")]
+    lines += start()
+    lines += [(SCRIPT, "h 0 none"), (SCRIPT, "r 0 int 3"),
+              (SCRIPT, "h 10 int 3"), (SCRIPT, "e Suspend"), (SCRIPT, handed_out(4352, 5120, SLOT, 4, 1)),
+              (SCRIPT, "snap 0 size=921654 tint=7"), (SCRIPT, "e Resume"), (SCRIPT, "d Resume"),
+              (SCRIPT, "r 10 int 0")]
+    if dropped_load is not None:
+        lines += [(PLAYER, "p 40103 0 marker=1"), (SCRIPT, f"h {dropped_load} int 100"), (WINDOW, "marker 1"),
+                  (SCRIPT, f"r {dropped_load} int 0")]
+    lines += (system_written() if restart_writes else []) + [(WINDOW, "e StopScript"), (WINDOW, "d StopScript")]
+    lines += start()
+    lines += (system_written() if end_writes else []) + [(WINDOW, "e StopScript"), (WINDOW, "d StopScript"),
+                                                         (WINDOW, "e Finalize"), (WINDOW, "d Finalize"),
+                                                         (WINDOW, "detach")]
+    return "".join(f"{seq} {tid} {text}\n" for seq, (tid, text) in enumerate(lines, 1))
+
+
+def folder_files():
+    """The save folder the run above leaves."""
+    return {"KIRE0003.SAV": savefmt.slot_file(SLOT), "KIRE0003.BMP": picture(7),
+            "KIRESYS.SAV": savefmt.system_file(SYSTEM), "KIRESUB.SAV": savefmt.sub_file(SUB)}
+
+
+def picture(tint):
+    header = bytearray(54)
+    header[0:2] = b"BM"
+    header[18:26] = (160).to_bytes(4, "little") + (100).to_bytes(4, "little")
+    return bytes(header) + check.thumbnail(tint)
+
+
+class Checker(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="chaos-check-")
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def broken(self, text, files):
+        """The promises the checker finds broken, by number, for that journal and folder."""
+        path = os.path.join(self.work, "journal.txt")
+        with open(path, "w") as f:
+            f.write(text)
+        folder = os.path.join(self.work, "saves")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        checker = check.Checker()
+        checker.run(0, path, 0, folder, True)
+        return [int(f.split("promise ")[1].split(":")[0]) for f in checker.failures], checker.failures
+
+    def test_a_whole_run_keeps_every_promise(self):
+        self.assertEqual(self.broken(journal(), folder_files()), ([], []))
+
+    def test_a_load_is_refused_only_from_within_the_name_dialog(self):
+        # Stopping the script then would wait for the thread that waits for the dialog;
+        # a movie's request under way is waited for instead.
+        self.assertEqual(self.broken(journal(dropped_load=15), folder_files()), ([], []))
+        numbers, failures = self.broken(journal(dropped_load=130), folder_files())
+        self.assertEqual(numbers, [1], failures)
+
+    def test_each_fault_breaks_its_promise(self):
+        whole = folder_files()
+        cases = [
+            ("a temporary file left over", journal(), dict(whole, **{"KIRE0003.SAV.tmp": b"x"}), 2),
+            ("a slot file cut short", journal(), dict(whole, **{"KIRE0003.SAV": whole["KIRE0003.SAV"][:-100]}), 2),
+            ("a save answered 0 with no file", journal(), {k: v for k, v in whole.items() if k != "KIRE0003.SAV"},
+             1),
+            ("a slot file of other variables", journal(),
+             dict(whole, **{"KIRE0003.SAV": savefmt.slot_file(savefmt.pack([4, 1] + [5] * 5118))}), 1),
+            ("a file no save wrote", journal(), dict(whole, **{"KIRE0004.SAV": whole["KIRE0003.SAV"]}), 2),
+            ("the close writes no system data, the restart does", journal(end_writes=False), whole, 3),
+        ]
+        for what, text, files, promise in cases:
+            with self.subTest(what):
+                numbers, failures = self.broken(text, files)
+                self.assertEqual(numbers, [promise], failures)
+
+
+if __name__ == "__main__":
+    unittest.main()
