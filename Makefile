@@ -37,13 +37,15 @@ bench: build-win32
 	@KIRELO_WINE=$(WINE) python3 tools/bench.py build/win32/bin build/win32/bench$(filter-out 8,$(WINE))
 
 # Two thousand rounds of unattended play; fails on a leak of memory or of open files.
-# The movies played alone afterwards measure what Wine keeps of each movie.
+# The movies played alone afterwards measure what Wine keeps of each movie, the rounds
+# without movies after them what the host keeps of everything else.
 SOAK_ROUNDS ?= 2000
 SOAK_ALONE ?= 500
+SOAK_QUIET ?= 1000
 soak: build-win32
 	@export KIRELO_WINE=$(WINE); echo "soak under $$(if [ $(WINE) = 10 ]; then tools/wine10-exec wine --version; tools/wine10-exec --release; else wine --version; fi)"; \
 	  bash tools/wine-session start >/dev/null; \
-	  python3 tools/soak.py build/win32/bin build/soak$(filter-out 8,$(WINE)) --rounds $(SOAK_ROUNDS) --alone $(SOAK_ALONE) --judge-memory; \
+	  python3 tools/soak.py build/win32/bin build/soak$(filter-out 8,$(WINE)) --rounds $(SOAK_ROUNDS) --alone $(SOAK_ALONE) --quiet-rounds $(SOAK_QUIET) --judge-memory; \
 	  rc=$$?; bash tools/wine-session stop >/dev/null; exit $$rc
 
 # The randomized engine: program runs one after another on one save folder for SECONDS

@@ -6,21 +6,21 @@ screen entered and left every tenth round (in Wine's virtual desktop). Each roun
 saves hold its number (variable 4354), and its load must bring that number back.
 Measured from outside, since Wine's own handle and GDI counters read 0: the program's
 resident memory (/proc) after round 100 (half-way in a run of 200 rounds or fewer) and
-at the end, its open descriptors then, the save files the program or the Wine server
-still holds open at the end, and afterwards every save file decoded.
+at the end of each phase, its open descriptors then, the save files the program or the
+Wine server still holds open at the end, and afterwards every save file decoded.
 
 Wine keeps a little of every movie for good (its own filter objects and its GStreamer
-side, a few kilobytes a movie), which no program can give back. With --alone N the
-program then plays N movies alone, and the rounds are judged by what they grew beyond
-what their movies cost at that rate.
+side, a few kilobytes a movie), which no program can give back; so the rounds with
+movies are only measured. With --alone N the program then plays N movies alone, each
+judged against a fixed ceiling, and with --quiet-rounds N it then plays N rounds with
+everything but the movie, whose growth is the host's own and is judged on its own.
 
-    tools/soak.py BIN_DIR WORK_DIR [--rounds N] [--alone N] [--judge-memory]
+    tools/soak.py BIN_DIR WORK_DIR [--rounds N] [--alone N] [--quiet-rounds N] [--judge-memory]
 
 Fails when anything is left open or damaged, when a save is missing from the files,
 when the program holds more descriptors at the end than after round 100 (beyond a small
 margin), and with --judge-memory when a movie alone costs more than a fixed ceiling or
-the memory grew by more than 2 MB between the two figures (beyond the movies' cost with
---alone).
+the rounds without movies grew the memory by more than a fixed amount a round.
 """
 import argparse
 import os
@@ -38,7 +38,9 @@ import savefmt  # noqa: E402
 import avi  # noqa: E402
 
 DIALOG = "「Kirelo Nasuhe」名前入力"
-ALLOWED_GROWTH_KB = 2048
+# What a round without a movie may grow the program by: 1000 such rounds grew it by
+# 0.04 MB, so a host leak of half a kilobyte a round fails.
+QUIET_ROUND_CEILING_KB = 0.5
 # Descriptors Wine's threads open and close on their own may differ by a few between
 # two readings; one a round left open grows by the number of rounds.
 DESCRIPTOR_MARGIN = 8
@@ -54,10 +56,10 @@ MANUAL_SLOT = 3
 # The movie, a fifth of a second long, is skipped as players do, in turn: played to its
 # end and then stopped, stopped at once, stopped in the middle; the movies played alone
 # at the end go the same three ways, so that their cost is that of the rounds' movies.
-# Variables 99-104 live in the system data, so they carry on across the restarts:
-# 100 counts the rounds, 101 the movies played alone at the end, 102 says which half of
-# a round the script is in, 103 counts to the next full screen, 104 to the next way of
-# skipping the movie.
+# Variables 99-105 live in the system data, so they carry on across the restarts:
+# 100 counts the rounds, 101 the movies played alone, 102 says which half of a round the
+# script is in, 103 counts to the next full screen, 104 to the next way of skipping the
+# movie, 105 is 1 in the rounds without movies at the end.
 ENGINE = """call 0 none
 call 1 none
 ifvar 102 int 1 goto loaded
@@ -72,6 +74,7 @@ label play
 setvar 4354 var 100
 send 40203
 call 10 int -1 expect int 0
+ifvar 105 int 1 goto nomovie
 call 128 str "0000,0000,0000,0000,clip.avi"
 addvar 104 1
 ifvar 104 int 1 goto skipped
@@ -84,6 +87,7 @@ label middle
 sleep 80
 label skipped
 call 129 none
+label nomovie
 setvar 4352 int 0
 post 40700 300
 answer "{dialog}" 50200 30000
@@ -109,6 +113,7 @@ label first
 log round {first}
 wait file "measured-first" 300000
 label next
+ifvar 105 int 1 goto quietnext
 ifatleast 100 {rounds} goto done
 post 40300 1
 wait var 102 int 1 60000
@@ -135,6 +140,14 @@ goto alone
 label alonedone
 log movies alone done
 wait file "measured-alone" 300000
+setvar 105 int 1
+label quietnext
+ifatleast 100 {total} goto quietdone
+post 40300 1
+wait var 102 int 1 60000
+label quietdone
+log quiet rounds done
+wait file "measured-quiet" 300000
 quit
 """
 
@@ -225,44 +238,51 @@ def check_save_files(save_folder, rounds):
     return names, problems, lost
 
 
-def judge(figures, first, alone, judge_memory):
+def judge(figures, first, alone, quiet, judge_memory):
     """The report lines and the failures of the figures read during the run: those after
-    round first, at the end of the rounds and after the movies alone."""
+    round first, at the end of the rounds, after the movies alone and after the rounds
+    without movies. The rounds with movies are measured only: what Wine keeps of each
+    movie is in their growth."""
     lines, failures = [], []
     a, b = figures[f"round {first}"], figures["rounds done"]
-    growth = b["rss"] - a["rss"]
-    lines.append(f"resident memory after round {first}: {a['rss'] / 1024:.1f} MB, at the end: "
-                 f"{b['rss'] / 1024:.1f} MB ({growth / 1024:+.2f} MB)")
+    lines.append(f"resident memory after round {first}: {a['rss'] / 1024:.1f} MB, at the end of the rounds: "
+                 f"{b['rss'] / 1024:.1f} MB ({(b['rss'] - a['rss']) / 1024:+.2f} MB, movies and all: not judged)")
+    last = b
     if alone and "movies alone done" in figures:
         c = figures["movies alone done"]
         per_movie = max(0, c["rss"] - b["rss"]) / alone
-        movies = figures["movies"]
-        growth -= per_movie * movies
         lines.append(f"then {alone} movies alone: {c['rss'] / 1024:.1f} MB ({(c['rss'] - b['rss']) / 1024:+.2f} MB, "
                      f"{per_movie:.1f} kB a movie)")
-        lines.append(f"growth of the rounds beyond what their {movies} movies cost: {growth / 1024:+.2f} MB")
         if judge_memory and per_movie > MOVIE_COST_CEILING_KB:
             failures.append(f"a movie alone cost {per_movie:.1f} kB, more than {MOVIE_COST_CEILING_KB} kB")
-    lines.append(f"open descriptors of files after round {first}: {a['fds']}, at the end: {b['fds']}")
-    if "other" in a and "other" in b:
+        last = c
+    if quiet and "quiet rounds done" in figures:
+        d = figures["quiet rounds done"]
+        per_round = (d["rss"] - last["rss"]) / quiet
+        lines.append(f"then {quiet} rounds without movies: {d['rss'] / 1024:.1f} MB "
+                     f"({(d['rss'] - last['rss']) / 1024:+.2f} MB, {per_round:.2f} kB a round)")
+        if judge_memory and per_round > QUIET_ROUND_CEILING_KB:
+            failures.append(f"the rounds without movies grew the memory by {per_round:.2f} kB a round, more than "
+                            f"{QUIET_ROUND_CEILING_KB} kB")
+        last = d
+    lines.append(f"open descriptors of files after round {first}: {a['fds']}, at the end: {last['fds']}")
+    if "other" in a and "other" in last:
         lines.append(f"other descriptors (Wine's sockets and pipes) after round {first}: {a['other']}, "
-                     f"at the end: {b['other']}")
-    if b["fds"] > a["fds"] + DESCRIPTOR_MARGIN:
-        failures.append(f"open descriptors grew from {a['fds']} to {b['fds']}")
+                     f"at the end: {last['other']}")
+    if last["fds"] > a["fds"] + DESCRIPTOR_MARGIN:
+        failures.append(f"open descriptors grew from {a['fds']} to {last['fds']}")
     lines.append(f"save files held open at the end by the program or the Wine server: {len(figures['held'])}")
     if figures["held"]:
         failures.append(f"save files left open: {figures['held']}")
-    if judge_memory and growth > ALLOWED_GROWTH_KB:
-        failures.append(f"memory grew by {growth:.0f} kB")
     return lines, failures
 
 
-def soak(bin_dir, work, rounds, alone, judge_memory):
+def soak(bin_dir, work, rounds, alone, quiet, judge_memory):
     folder = os.path.join(os.path.abspath(work), "soak-game")
     journal = os.path.join(folder, "aru-journal.txt")
     clip = avi.avi_bytes(32, 32, [(255, 0, 0)] * 2)  # a fifth of a second
     first = 100 if rounds > 200 else rounds // 2
-    script = ENGINE.format(dialog=DIALOG, rounds=rounds, first=first, alone=alone)
+    script = ENGINE.format(dialog=DIALOG, rounds=rounds, first=first, alone=alone, total=rounds + quiet)
     result = {}
 
     def play():
@@ -275,8 +295,9 @@ def soak(bin_dir, work, rounds, alone, judge_memory):
     player.start()
     failures = []
     figures = {}
-    for mark, signal in ((f"round {first}", "measured-first"), ("rounds done", "measured-end"),
-                         ("movies alone done", "measured-alone")):
+    marks = ((f"round {first}", "measured-first"), ("rounds done", "measured-end"),
+             ("movies alone done", "measured-alone"), ("quiet rounds done", "measured-quiet"))
+    for mark, signal in marks:
         if not harness.wait_for_line(journal, "log " + mark, player, 3600):
             failures.append(f"the game never reached '{mark}'")
             break
@@ -285,7 +306,7 @@ def soak(bin_dir, work, rounds, alone, judge_memory):
             failures.append("the program's process was not found")
             break
         figures[mark] = sample(pid)
-        if mark == "rounds done":
+        if mark == marks[-1][0]:
             server = wine_server_pid()
             if server is None:
                 failures.append("the Wine server was not found")
@@ -296,9 +317,8 @@ def soak(bin_dir, work, rounds, alone, judge_memory):
     run = result.get("run")
 
     print(f"soak: {rounds} rounds in {seconds:.0f} s")
-    if f"round {first}" in figures and "rounds done" in figures:
-        figures["movies"] = rounds - first
-        lines, judged = judge(figures, first, alone, judge_memory)
+    if f"round {first}" in figures and "held" in figures:
+        lines, judged = judge(figures, first, alone, quiet, judge_memory)
         for line in lines:
             print("  " + line)
         failures += judged
@@ -310,7 +330,7 @@ def soak(bin_dir, work, rounds, alone, judge_memory):
             failures.append("script checks failed: " + "; ".join(fails[:5]))
         if run.exit_code != 0:
             failures.append(f"exit code {run.exit_code}")
-    names, problems, lost = check_save_files(harness.save_folder(), rounds)
+    names, problems, lost = check_save_files(harness.save_folder(), rounds + quiet)
     print(f"  save files: {len(names)}, {len(names) - len(problems)} decode")
     if problems:
         failures.append(f"damaged or left over: {problems}")
@@ -326,11 +346,13 @@ def main():
     parser.add_argument("work")
     parser.add_argument("--rounds", type=int, default=2000)
     parser.add_argument("--alone", type=int, default=0)
+    parser.add_argument("--quiet-rounds", type=int, default=0)
     parser.add_argument("--judge-memory", action="store_true")
     args = parser.parse_args()
     if args.rounds < 2:
         parser.error("at least 2 rounds: the first figures are taken half-way")
-    return soak(os.path.abspath(args.bin_dir), args.work, args.rounds, args.alone, args.judge_memory)
+    return soak(os.path.abspath(args.bin_dir), args.work, args.rounds, args.alone, args.quiet_rounds,
+                args.judge_memory)
 
 
 if __name__ == "__main__":

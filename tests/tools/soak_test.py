@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The soak's judgement on fixtures: what it must fail on (a save file held open, a
-descriptor leaked, a save lost, a damaged file, memory that grew) and what it must let
-pass."""
+descriptor leaked, a save lost, a damaged file, a movie's cost, memory that rounds
+without movies grew) and what it must let pass (what rounds with movies grew)."""
 import os
 import struct
 import sys
@@ -14,45 +14,51 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import savefmt  # noqa: E402
 import soak  # noqa: E402
 
-GOOD = {"round 100": {"rss": 50000, "fds": 32}, "rounds done": {"rss": 50500, "fds": 33},
-        "movies alone done": {"rss": 51800, "fds": 33}, "held": [], "movies": 1900}
+GOOD = {"round 100": {"rss": 50000, "fds": 32}, "rounds done": {"rss": 53500, "fds": 33},
+        "movies alone done": {"rss": 54800, "fds": 33}, "quiet rounds done": {"rss": 54840, "fds": 33}, "held": []}
 
 
 def figures(**changes):
     """The good figures with some readings changed: name=(rss, fds) or held=[...]."""
     out = {k: dict(v) if isinstance(v, dict) else v for k, v in GOOD.items()}
     for name, value in changes.items():
-        key = {"first": "round 100", "end": "rounds done", "alone": "movies alone done"}.get(name, name)
+        key = {"first": "round 100", "end": "rounds done", "alone": "movies alone done",
+               "quiet": "quiet rounds done"}.get(name, name)
         out[key] = value if name == "held" else {"rss": value[0], "fds": value[1]}
     return out
 
 
 class Judgement(unittest.TestCase):
     def failures(self, figs, judge_memory=True):
-        return soak.judge(figs, 100, 500, judge_memory)[1]
+        return soak.judge(figs, 100, 500, 1000, judge_memory)[1]
 
     def test_good_figures_pass(self):
         self.assertEqual(self.failures(figures()), [])
 
     def test_what_fails(self):
         cases = [
-            ("a descriptor a round", figures(end=(50500, 32 + 1900)), "open descriptors grew from 32 to 1932"),
+            ("a descriptor a round", figures(quiet=(54840, 32 + 2900)), "open descriptors grew from 32 to 2932"),
             ("a save file held open", figures(held=["/x/KIRE0003.SAV"]), "save files left open: ['/x/KIRE0003.SAV']"),
-            # 10 kB a movie alone: over the ceiling, whatever the rounds grew.
-            ("a movie's cost", figures(alone=(50500 + 5000, 33)), "a movie alone cost 10.0 kB, more than 6.0 kB"),
-            # 3 MB beyond what 1900 movies at 2.6 kB cost.
-            ("memory", figures(end=(50000 + 3072 + 4940, 33), alone=(50000 + 3072 + 4940 + 1300, 33)),
-             "memory grew by 3072 kB"),
+            # 10 kB a movie alone: over the ceiling.
+            ("a movie's cost", figures(alone=(53500 + 5000, 33), quiet=(53500 + 5040, 33)),
+             "a movie alone cost 10.0 kB, more than 6.0 kB"),
+            # 2 kB a round without movies: a host leak in saves, loads or dialogs.
+            ("memory of rounds without movies", figures(quiet=(54800 + 2048, 33)),
+             "the rounds without movies grew the memory by 2.05 kB a round, more than 0.5 kB"),
         ]
         for what, figs, failure in cases:
             with self.subTest(what):
                 self.assertEqual(self.failures(figs), [failure])
 
     def test_memory_is_judged_only_when_asked(self):
-        self.assertEqual(self.failures(figures(end=(60000, 33), alone=(70000, 33)), judge_memory=False), [])
+        self.assertEqual(self.failures(figures(alone=(70000, 33), quiet=(80000, 33)), judge_memory=False), [])
+
+    def test_the_rounds_with_movies_are_measured_not_judged(self):
+        # What Wine keeps of their movies is in it: 10 MB over 1900 rounds passes.
+        self.assertEqual(self.failures(figures(end=(60000, 33), alone=(61300, 33), quiet=(61340, 33))), [])
 
     def test_a_few_descriptors_more_pass(self):
-        self.assertEqual(self.failures(figures(end=(50500, 32 + soak.DESCRIPTOR_MARGIN))), [])
+        self.assertEqual(self.failures(figures(quiet=(54840, 32 + soak.DESCRIPTOR_MARGIN))), [])
 
 
 class HeldFiles(unittest.TestCase):
