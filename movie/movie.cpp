@@ -177,22 +177,25 @@ void UsePlayerClock() {
   }
 }
 
-// Whether the file is an AVI file, by its header ("RIFF", size, "AVI "), whatever its name.
-bool IsAviFile(const wchar_t *name) {
+enum MovieFileKind { NoDiskFile, AviFile, OtherFile };
+
+// What the name the script gave is: a disk file, and then an AVI file or not, by its
+// header ("RIFF", size, "AVI "), whatever its name. Anything else (a pipe, a device) is
+// never read: a read, the graph's too, could wait for good.
+MovieFileKind KindOfMovieFile(const wchar_t *name) {
   HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  // A device or a pipe named by the script could keep the read waiting for good.
+  if (file == INVALID_HANDLE_VALUE) return NoDiskFile;
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    return false;
+    return NoDiskFile;
   }
   char header[12];
   DWORD read = 0;
   const bool avi = ReadFile(file, header, sizeof header, &read, nullptr) && read == sizeof header &&
                    memcmp(header, "RIFF", 4) == 0 && memcmp(header + 8, "AVI ", 4) == 0;
   CloseHandle(file);
-  return avi;
+  return avi ? AviFile : OtherFile;
 }
 
 // Puts the kept renderer, made at the first movie, in the new graph. Without it the
@@ -233,10 +236,11 @@ int StartMovie(const char *file, HWND window) {
   // The name comes from the engine: code page 932, whatever the system's code page.
   wchar_t wide[MovieFileSize];
   if (!MultiByteToWideChar(932, 0, file, -1, wide, MovieFileSize)) wide[0] = L'\0';
-  MovieIsAvi = MovieWorkarounds.seekBeforeStop && wide[0] && IsAviFile(wide);
-  if (wide[0] && MovieWorkarounds.keptRenderer) AddPlayerRenderer();
+  const MovieFileKind kind = wide[0] ? KindOfMovieFile(wide) : NoDiskFile;
+  MovieIsAvi = MovieWorkarounds.seekBeforeStop && kind == AviFile;
+  if (kind != NoDiskFile && MovieWorkarounds.keptRenderer) AddPlayerRenderer();
   // Only a whole playback chain will do: partial success codes count as failure.
-  if (!wide[0] || GraphBuilder->RenderFile(wide, nullptr) != S_OK) {
+  if (kind == NoDiskFile || GraphBuilder->RenderFile(wide, nullptr) != S_OK) {
     ReleaseMovieGraph();
     MoviePlaying = MovieLoaded = 0;
     return -1;

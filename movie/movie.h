@@ -50,8 +50,9 @@ int PollMovieEvents();  // drains the events; MoviePlaying
 struct IBaseFilter;
 IBaseFilter *KeptMovieRenderer();
 
-// A request too short for its header, or whose name does not fit MovieFile, fails as
-// a file that cannot be played: a movie loaded before is stopped, none starts.
+// A request too short for its header, or whose name does not fit MovieFile or names no
+// disk file (a pipe, a device), fails as a file that cannot be played: a movie loaded
+// before is stopped, none starts.
 HLOCAL ARU_CALL HostPlayMovie(HLOCAL argument);     // 128
 HLOCAL ARU_CALL HostStopMovie(HLOCAL argument);     // 129
 HLOCAL ARU_CALL HostMoviePlaying(HLOCAL argument);  // 130

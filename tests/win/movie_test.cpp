@@ -225,6 +225,35 @@ TEST_F(MoviePlayer, MoviesOneAfterAnotherLeaveTheHeapAsItWas) {
   EXPECT_EQ(MovieLoaded, 0);
 }
 
+// Names the script may give that are no disk file: a pipe kept open with nothing in it,
+// the null device, the console. Each request is answered at once and starts nothing;
+// a read of the pipe would wait for good (the watchdog then writes to it, and says so).
+TEST_F(MoviePlayer, NamesOfNoDiskFileStartNothing) {
+  const wchar_t pipeName[] = L"\\\\.\\pipe\\kirelo-movie-test";
+  for (const char *name : {"\\\\.\\pipe\\kirelo-movie-test", "NUL", "CON"}) {
+    HANDLE pipe = CreateNamedPipeW(pipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 2, 4096, 4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool unblocked = false;
+    std::thread watchdog([&] {
+      if (WaitForSingleObject(answered, 10000) == WAIT_OBJECT_0) return;
+      unblocked = true;
+      DWORD written = 0;
+      WriteFile(pipe, "RIFF\0\0\0\0AVI LIST", 16, &written, nullptr);
+      DisconnectNamedPipe(pipe);
+    });
+    Play(name);
+    SetEvent(answered);
+    watchdog.join();
+    main.Drain();
+    EXPECT_FALSE(unblocked) << name << ": the request waited for the pipe";
+    EXPECT_EQ(MovieLoaded, 0) << name;
+    EXPECT_EQ(TakeIntValue(HostMoviePlaying(nullptr)), 0) << name;
+    CloseHandle(answered);
+    CloseHandle(pipe);
+  }
+}
+
 // A movie the script skips while it plays is stopped before its graph goes, and the
 // renderer comes out of the graph, stopped, to serve the next movie.
 TEST_F(MoviePlayer, AMovieStoppedWhilePlayingIsStoppedBeforeItsGraphGoes) {
