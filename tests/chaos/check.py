@@ -128,10 +128,13 @@ class Model:
         return max(manual, key=lambda n: self.slots[n]["order"]) if manual else -1
 
 
-def menu_save_under_way(pending, deferred):
-    """The player's menu save a suspension on the window's thread belongs to: the marked
-    command under way, else the oldest one still under way after its marker."""
-    for command in ([pending] if pending else []) + deferred:
+def menu_save_under_way(pending, deferred, dialog_open):
+    """The player's menu save a suspension on the window's thread belongs to. While a
+    name dialog is open, the marked command under way (its loop runs it, above any that
+    waits beneath the dialog); else the oldest one still under way after its marker (it
+    goes on as soon as the dialog has ended, before the window takes the next command)."""
+    current = [pending] if pending else []
+    for command in (current + deferred if dialog_open else deferred + current):
         if 40200 <= command[0] <= 40249 and "saved" not in command[4]:
             return command
     return None
@@ -344,8 +347,8 @@ class Checker:
                     target = n if n in MANUAL else m.autosave_target() if n == -1 else None
                     call[3]["saved"] = block is not None
                     call[3]["target"] = target
-                elif e.tid == window and menu_save_under_way(pending, deferred):
-                    menu = menu_save_under_way(pending, deferred)
+                elif e.tid == window and menu_save_under_way(pending, deferred, names_asked):
+                    menu = menu_save_under_way(pending, deferred, names_asked)
                     target = menu[0] - 40200
                     menu[4]["saved"] = block is not None
                     if block is None:

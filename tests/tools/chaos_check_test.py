@@ -36,7 +36,7 @@ def start():
     return [(WINDOW, "e StartScript SYSTEM.ARU"), (SCRIPT, "script begin 1"), (WINDOW, "d StartScript")]
 
 
-def journal(restart_writes=True, end_writes=True, dropped_load=None):
+def journal(restart_writes=True, end_writes=True, dropped_load=None, more=()):
     """A run: the script reads the system data and saves slot 3; a restart; the close.
     dropped_load: the player's load of slot 3 is not carried out while the script's
     thread waits for that host function (an index), before the restart."""
@@ -49,6 +49,7 @@ def journal(restart_writes=True, end_writes=True, dropped_load=None):
     if dropped_load is not None:
         lines += [(PLAYER, "p 40103 0 marker=1"), (SCRIPT, f"h {dropped_load} int 100"), (WINDOW, "marker 1"),
                   (SCRIPT, f"r {dropped_load} int 0")]
+    lines += list(more)
     lines += (system_written() if restart_writes else []) + [(WINDOW, "e StopScript"), (WINDOW, "d StopScript")]
     lines += start()
     lines += (system_written() if end_writes else []) + [(WINDOW, "e StopScript"), (WINDOW, "d StopScript"),
@@ -68,6 +69,23 @@ def picture(tint):
     header[0:2] = b"BM"
     header[18:26] = (160).to_bytes(4, "little") + (100).to_bytes(4, "little")
     return bytes(header) + check.thumbnail(tint)
+
+
+def menu_saves_around_a_dialog():
+    """The player's save of slot 5 waits for a script's save; meanwhile a script's thread
+    asks for names and the dialog opens within the wait, and its loop runs the save's
+    marker and the player's next save, of slot 6. Both saves come after the dialog, the
+    first one first. Returns the journal's lines and the files they add."""
+    five, six = savefmt.pack([5, 5] + [0] * 5118), savefmt.pack([6, 6] + [0] * 5118)
+    lines = [(PLAYER, "p 40205 0 marker=1"), (SCRIPT, "h 15 int 100"), (WINDOW, handed_out(100, 1, b"x")),
+             (WINDOW, "marker 1"), (PLAYER, "p 40206 0 marker=2"), (SCRIPT, "r 15 int 0")]
+    for tint, block in ((5, five), (6, six)):
+        lines += [(WINDOW, "e Suspend"), (WINDOW, handed_out(4352, 5120, block, tint, tint).replace(" 0 len", " 1 len")),
+                  (WINDOW, f"snap 1 size=921654 tint={tint}"), (WINDOW, "e Resume"), (WINDOW, "d Resume")]
+    lines.append((WINDOW, "marker 2"))
+    files = {"KIRE0005.SAV": savefmt.slot_file(five), "KIRE0005.BMP": picture(5),
+             "KIRE0006.SAV": savefmt.slot_file(six), "KIRE0006.BMP": picture(6)}
+    return lines, files
 
 
 class Checker(unittest.TestCase):
@@ -100,6 +118,15 @@ class Checker(unittest.TestCase):
         # a movie's request under way is waited for instead.
         self.assertEqual(self.broken(journal(dropped_load=15), folder_files()), ([], []))
         numbers, failures = self.broken(journal(dropped_load=130), folder_files())
+        self.assertEqual(numbers, [1], failures)
+
+    def test_menu_saves_that_waited_beneath_a_name_dialog(self):
+        lines, files = menu_saves_around_a_dialog()
+        self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
+        # Slot 5 holding the second save's variables: the host wrote one over the other.
+        swapped = dict(folder_files(), **files)
+        swapped["KIRE0005.SAV"] = files["KIRE0006.SAV"]
+        numbers, failures = self.broken(journal(more=lines), swapped)
         self.assertEqual(numbers, [1], failures)
 
     def test_each_fault_breaks_its_promise(self):
