@@ -186,53 +186,23 @@ class Checker:
 
         # Intervals when a save may rightly be ignored: another save's suspension, and
         # the restarts (the first start included) until ARU_StartScript has returned.
-        # A restart has the script from a moment the engine cannot see (it may wait for the
-        # system data's lock before its first call): from the request that caused it on,
-        # a player's load or title, or host function 13. Requests are served in the order
-        # they were posted; one whose marker came back without a restart caused none.
+        # A restart takes the script at a moment the engine cannot see, once it has the
+        # save lock: after every save before it has ended (its last ARU_Resume), and
+        # not before the restart before it ended.
         suspensions, restarts = [], []
         open_suspension = {}
+        last_resume = 0      # the end of the last suspension of any save
         restart_start = 0
-        requests = []        # seqs of restart requests not yet served
-        marker_posts = {}    # marker -> seq of its post
-        asking = []          # title requests whose question is not answered yet
-        answered = set()     # title requests answered OK: the restart follows when the
-                             # question's box returns, after any dialog opened above it
         in_restart = True    # the first start
-        asking_names = set()  # threads whose name dialog is open: commands run in its loop
         for e in events:
-            k = e.kind
-            if k in ("h", "r") and e.words[1] == "15":
-                (asking_names.add if k == "h" else asking_names.discard)(e.tid)
             if e.text == "e Suspend":
                 open_suspension[e.tid] = e.seq
-            elif e.text == "d Resume" and e.tid in open_suspension:
-                suspensions.append((e.tid, open_suspension.pop(e.tid), e.seq))
-            elif k == "h" and e.words[1] == "13":
-                requests.append(e.seq)
-            elif k == "p" and e.words[1] == "marker":
-                marker_posts[int(e.words[2])] = e.seq
-            elif k == "p" and e.words[1] != "close":
-                command = int(e.words[1])
-                if 40100 <= command <= 40149 or 40500 <= command <= 40569 or command == 40300:
-                    requests.append(e.seq)
-                if command == 40300 and e.words[2] == "0":
-                    asking.append(e.seq)  # resolved by the question's answer, not its marker
-                if e.field("marker"):
-                    marker_posts[int(e.field("marker"))] = e.seq
-            elif k == "marker" and not in_restart and not asking_names:
-                # Not while a name dialog is open: its loop may run within a restart that
-                # waits for a save to end, the restart's request still under way.
-                posted = marker_posts.get(int(e.words[1]), -1)
-                requests = [r for r in requests if r > posted or r in asking or r in answered]
-            elif k == "b" and e.words[1] == "確認" and asking:
-                question = asking.pop(0)
-                if e.words[-1] == "cancel" and question in requests:
-                    requests.remove(question)
-                else:
-                    answered.add(question)
-            elif e.text == "e StopScript" and e.tid == window and not in_restart:
-                restart_start = requests.pop(0) if requests else e.seq
+            elif e.text == "d Resume":
+                last_resume = e.seq
+                if e.tid in open_suspension:
+                    suspensions.append((e.tid, open_suspension.pop(e.tid), e.seq))
+            elif e.tid == window and not in_restart and (e.text == "e StopScript" or e.words[:3] == ["v", "0", "256"]):
+                restart_start = max(last_resume, restarts[-1][1] if restarts else 0)
                 in_restart = True
             elif e.text == "d StartScript" and in_restart:
                 restarts.append((restart_start, e.seq))
@@ -375,18 +345,14 @@ class Checker:
                 if marker is not None:
                     pending = [int(e.words[1]), int(e.words[2]), e.seq, int(marker), {}]
             elif k == "marker":
-                settled = []  # (command, whether it was deferred)
+                settled = []
                 if pending and int(e.words[1]) == pending[3]:
-                    if names_asked and dialog_opened > pending[2]:
-                        deferred.append(pending)
-                    else:
-                        settled.append((pending, False))
+                    (deferred if names_asked and dialog_opened > pending[2] else settled).append(pending)
                     pending = None
                 if not names_asked:
-                    settled += [(command, True) for command in deferred]
-                    deferred = []
-                for command, late in settled:
-                    self.marked_command(R, command, e.seq, events, window, refusal, restarts, deferred=late)
+                    settled, deferred = deferred + settled, []
+                for command in settled:
+                    self.marked_command(R, command, e.seq, events, window, refusal, restarts)
                 if settled:
                     for i, (tid, started, done) in enumerate(saves_done):
                         if tid == window and done is None:
@@ -397,7 +363,7 @@ class Checker:
                     error_boxes += 1
                     self.check(R, 2, "セーブデータを保存できませんでした" in e.text, f"error box: {e.text}")
         for command in deferred:
-            self.marked_command(R, command, events[-1].seq, events, window, refusal, restarts, deferred=True)
+            self.marked_command(R, command, events[-1].seq, events, window, refusal, restarts)
         self.check(R, 2, error_boxes == failed_menu_saves,
                    f"{failed_menu_saves} menu saves wrote nothing, {error_boxes} error boxes told the player")
         if closed and exit_code == 0:
@@ -426,7 +392,7 @@ class Checker:
                 return kind
         return str(c)
 
-    def marked_command(self, R, pending, end, events, window, refusal, restarts, deferred=False):
+    def marked_command(self, R, pending, end, events, window, refusal, restarts):
         command, lparam, start, _, facts = pending
         m = self.model
         why = refusal(start, end)
@@ -445,13 +411,15 @@ class Checker:
                 exists = m.autosave_at(command - 40550) is not None
             self.outcomes["load " + ("carried out" if restarted else "of no save, none done" if not exists else
                                      f"refused ({why})" if why else "dropped")] += 1
-            # A script's request (host function 13) since the last restart may be the cause,
-            # and, for a command settled after a name dialog, another request of the player's.
+            # Another request since the last restart may be the cause: a script's (host
+            # function 13), or the player's (a return to the title asked with a question
+            # restarts once it is answered, which may be after its marker).
             since = max([b for a, b in restarts if b < start], default=0)
-            requested = any(e.kind == "h" and e.words[1] == "13" and since < e.seq < end for e in events) or \
-                (deferred and any(e.kind == "p" and e.words[1] not in ("marker", "close") and
-                                  (40100 <= int(e.words[1]) <= 40149 or 40500 <= int(e.words[1]) <= 40569 or
-                                   int(e.words[1]) == 40300) and start < e.seq < end for e in events))
+            requested = any(e.seq != start and since < e.seq < end and
+                            ((e.kind == "h" and e.words[1] == "13") or
+                             (e.kind == "p" and e.words[1] not in ("marker", "close") and
+                              (40100 <= int(e.words[1]) <= 40149 or 40500 <= int(e.words[1]) <= 40569 or
+                               int(e.words[1]) == 40300))) for e in events)
             self.check(R, 1, not restarted or exists or requested,
                        f"load {command} at {start} restarted for a slot with no save")
             self.check(R, 1, restarted or not exists or why is not None,

@@ -120,6 +120,20 @@ class Checker(unittest.TestCase):
         numbers, failures = self.broken(journal(dropped_load=130), folder_files())
         self.assertEqual(numbers, [1], failures)
 
+    def test_a_script_save_ignored_before_a_restart(self):
+        # The restart takes the script once the last save before it has ended, a moment
+        # the journal does not show: a script's save ignored after that is excused, one
+        # ignored before a later save went through is not.
+        dropped = [(SCRIPT, "h 10 int 7"), (SCRIPT, "r 10 int -1")]
+        self.assertEqual(self.broken(journal(more=dropped), folder_files()), ([], []))
+        eight = savefmt.pack([8, 8] + [0] * 5118)
+        then_saved = dropped + [(SCRIPT, "h 10 int 8"), (SCRIPT, "e Suspend"), (SCRIPT, handed_out(4352, 5120, eight, 8, 8)),
+                                (SCRIPT, "snap 0 size=921654 tint=8"), (SCRIPT, "e Resume"), (SCRIPT, "d Resume"),
+                                (SCRIPT, "r 10 int 0")]
+        files = dict(folder_files(), **{"KIRE0008.SAV": savefmt.slot_file(eight), "KIRE0008.BMP": picture(8)})
+        numbers, failures = self.broken(journal(more=then_saved), files)
+        self.assertEqual(numbers, [1], failures)
+
     def test_menu_saves_that_waited_beneath_a_name_dialog(self):
         lines, files = menu_saves_around_a_dialog()
         self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
