@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 wine64 gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
   gstreamer1.0-plugins-bad:i386 gstreamer1.0-plugins-ugly:i386 gstreamer1.0-libav:i386 mmdebstrap
-  xvfb xauth x11-utils imagemagick strace faketime
+  xvfb xauth x11-utils imagemagick strace faketime pulseaudio pulseaudio-utils
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-wqy-microhei fonts-wine
   locales tzdata zlib1g-dev clang libclang-rt-14-dev
 )

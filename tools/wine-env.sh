@@ -24,6 +24,17 @@ export HOME="$KIRELO_WINE_ROOT/home"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINE_D3D_CONFIG="renderer=gdi"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Sound: the lane's own server while its test session runs one (tools/wine-session),
+# as on a player's desktop; with KIRELO_SOUND=none, as for a player without one, no
+# server and ALSA's null device (a run may give an ALSA configuration of its own).
+# Outside a session (make run) the desktop's own server, if any, else the null device.
+if [ "${KIRELO_SOUND:-}" = none ]; then
+  export PULSE_SERVER="unix:$KIRELO_WINE_ROOT/pulse/none"
+  export ALSA_CONFIG_PATH="${ALSA_CONFIG_PATH:-$KIRELO_WINE_ROOT/alsa-null.conf}"
+elif [ -S "$KIRELO_WINE_ROOT/pulse/native" ]; then
+  export PULSE_SERVER="unix:$KIRELO_WINE_ROOT/pulse/native"
+fi
+export PULSE_CLIENTCONFIG="$_tools_dir/pulse-client.conf"
 # Code page 932 unless a run asks for another system (KIRELO_LANG=en_US.UTF-8: 1252).
 export LANG="${KIRELO_LANG:-ja_JP.UTF-8}"
 export LC_ALL="$LANG"

@@ -3,7 +3,11 @@
 # Boots the prefix once; concurrent callers wait on the lock.
 wine_boot_prefix() {
   mkdir -p "$KIRELO_WINE_ROOT" "$HOME"
-  printf 'pcm.!default { type null }\nctl.!default { type null }\n' > "$HOME/.asoundrc"
+  # ALSA's null device for a run without a sound server: as a whole configuration
+  # (ALSA_CONFIG_PATH, wine-env.sh), so that the system's own, which Debian's pulseaudio
+  # routes through a server, is not read; and in the home, for a run outside a session.
+  printf 'pcm.!default { type null }\nctl.!default { type null }\n' | tee "$KIRELO_WINE_ROOT/alsa-null.conf" \
+    > "$HOME/.asoundrc"
   (
     flock 9
     if [ ! -f "$WINEPREFIX/.kirelo-booted" ]; then
@@ -68,4 +72,26 @@ wine_start_xvfb() {
   read -r num <"$fifo"
   rm -f "$fifo"
   echo ":$num $pid"
+}
+
+# Starts the lane's own sound server: Debian's pulseaudio with a null sink, which
+# consumes sound in real time as a player's desktop does, its socket in
+# $KIRELO_WINE_ROOT/pulse/native (under the project, so Wine 10's root sees it too);
+# prints its pid once the socket is there.
+wine_start_pulse() {
+  local dir="$KIRELO_WINE_ROOT/pulse"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  HOME="$dir" XDG_RUNTIME_DIR="$dir" PULSE_RUNTIME_PATH="$dir" PULSE_STATE_PATH="$dir" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no --disallow-exit \
+    --load="module-null-sink sink_name=kirelo_null" \
+    --load="module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+    --log-target=file:"$dir/log.txt" </dev/null >/dev/null 2>&1 &
+  local pid=$!
+  for _ in $(seq 200); do
+    [ -S "$dir/native" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "$pid"
 }

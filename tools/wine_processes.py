@@ -109,8 +109,10 @@ def _module_file(program, module):
     return None
 
 
-def _unix_path(windows_path):
-    return windows_path[2:].replace("\\", "/") if windows_path[:2].upper() == "Z:" else None
+def _unix_path(path):
+    if path.startswith("/"):
+        return path
+    return path[2:].replace("\\", "/") if path[:2].upper() == "Z:" else None
 
 
 def _symbolized(block):
@@ -131,21 +133,44 @@ def _symbolized(block):
     return "\n".join(lines)
 
 
+def _winedbg(commands, timeout):
+    """What Wine's debugger prints for those commands, run as a script of its own."""
+    script = os.path.join(wine_root(), "winedbg-commands.txt")
+    with open(script, "w") as f:
+        f.write("\n".join(commands + ["quit"]) + "\n")
+    return subprocess.run(_lane_command("wine", "winedbg", "--file", script), capture_output=True, timeout=timeout,
+                          env=dict(os.environ, WINEDEBUG="-all")).stdout.decode("utf-8", "replace")
+
+
 def backtraces(timeout=60):
-    """The backtraces of the threads of the lane's programs, as text."""
+    """The backtraces of the threads of the lane's programs, as text. The debugger is
+    attached to those programs alone (attaching to Wine's own takes seconds each)."""
+    names = {re.split(r"[\\/]", command.split(" ")[0])[-1].lower(): command.split(" ")[0] for _, command in programs()}
     try:
-        out = subprocess.run(_lane_command("wine", "winedbg", "--command", "bt all"), capture_output=True,
-                             timeout=timeout, env=dict(os.environ, WINEDEBUG="-all")).stdout
+        listing = _winedbg(["info proc", "info thread"], timeout)
+        ours = [(wpid, name) for wpid, name in re.findall(r"^\s*=?([0-9a-f]{8}) +\d+ +[\\_ ]*'([^']+)'", listing, re.M)
+                if name.lower() in names]
+        threads = {}
+        current = None
+        for line in listing.splitlines():
+            process = re.match(r"^([0-9a-f]{8}) \S", line)
+            thread = re.match(r"^\t([0-9a-f]{8}) ", line)
+            if process:
+                current = process.group(1)
+            elif thread and current:
+                threads.setdefault(current, []).append(thread.group(1))
+        blocks = []
+        for wpid, name in ours:
+            tids = threads.get(wpid, [])
+            out = _winedbg([f"attach 0x{wpid}"] + [f"bt 0x{t}" for t in tids] + ["detach"], timeout)
+            traces = re.split(r"^Backtrace:$", out, flags=re.M)[1:]
+            path = names[name.lower()]
+            for tid, trace in zip(tids, traces):
+                blocks.append(_symbolized(f"Backtracing for thread {tid} in process {wpid} ({path}):\nBacktrace:" +
+                                          trace.rstrip()))
     except subprocess.TimeoutExpired:
         return "(Wine's debugger did not answer within %d s)" % timeout
-    text = out.decode("utf-8", "replace")
-    ours = {pid for pid, _ in programs()}
-    blocks = re.split(r"\n(?=Backtracing for thread)", text)
-    kept = [b.strip() for b in blocks if b.startswith("Backtracing for thread") and
-            not re.search(r"in process [0-9a-f]+ \([Cc]:\\windows\\", b)]
-    if not kept:
-        return "(no thread of a program to backtrace: %d programs)" % len(ours)
-    return "\n\n".join(_symbolized(b) for b in kept)
+    return "\n\n".join(blocks) if blocks else "(no thread of a program to backtrace)"
 
 
 def journal_tail(path, lines=40):

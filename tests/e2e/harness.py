@@ -233,7 +233,7 @@ def start_program(folder, program_name, env, timeout, desktop=False, wrap=(), jo
     # The runner's own bound is only a backstop: the backtraces are taken here first.
     run_env["KIRELO_WINE_TIMEOUT"] = str(timeout + 120)
     for key in ("ARU_FAIL_INIT", "ARU_NO_VARS", "ARU_NO_SNAPSHOT", "ARU_STOP_WAITS", "ARU_WATCH", "ARU_JOURNAL",
-                "KIRELO_FAULT"):
+                "KIRELO_FAULT", "KIRELO_SOUND", "ALSA_CONFIG_PATH"):
         run_env.pop(key, None)
     run_env.update(env)
 
