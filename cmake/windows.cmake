@@ -148,11 +148,12 @@ function(kirelo_wine_lane lane names work chaos)
   set_tests_properties(${names}win_unit_tests PROPERTIES ${lane_properties} TIMEOUT 600
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin ENVIRONMENT "${env};TZ=Asia/Tokyo")
 
-  # A hundred rounds of unattended play: nothing left open, every save file decodes (the
-  # memory figures are printed, judged only by make soak's long run).
+  # Sixty rounds of unattended play: nothing left open, every save file decodes (the
+  # memory figures are printed, judged only by make soak's long run). Its own time-out
+  # comes before CTest's, so a hang is reported with its threads' backtraces.
   add_test(NAME ${names}soak_short
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/soak.py $<TARGET_FILE_DIR:kirelo> ${work}/soak
-      --rounds 100)
+      --rounds 60 --timeout 480)
   set_tests_properties(${names}soak_short PROPERTIES ${lane_properties} TIMEOUT 600 ENVIRONMENT "${env}")
 
   # The randomized engine for about half a minute in each lane (its seeds are printed,

@@ -23,13 +23,27 @@ const DWORD MovieStarts = 2, MovieStopped = 1;
 const long EndWaitMs = 500;
 
 HWND OwnerWindow, DrainWindow;
-IGraphBuilder *GraphBuilder;
-IMediaControl *MediaControl;
-IMediaEventEx *MediaEvents;
-IVideoWindow *VideoWindow;
+
+// The four references of a graph, obtained together and released together, and whether
+// the kept renderer stands in it (added before the file was rendered, not taken out since).
+struct MovieGraph {
+  IGraphBuilder *builder;
+  IMediaControl *control;
+  IMediaEventEx *events;
+  IVideoWindow *window;
+  bool rendererInGraph;
+};
+// The movie loaded.
+MovieGraph Graph;
+// Under Wine (MovieWorkarounds.finishOutOfSight), a movie with sound the script stopped
+// before its end: hidden and muted, it goes on to its end, and is stopped and released
+// only there. Wine 8 keeps a GStreamer pipeline (two sockets and about 900 KB) of every
+// movie stopped on its way, and the seek that takes a silent AVI movie to its end (below)
+// hangs the stop of one with sound.
+MovieGraph OutOfSight;
 // Under Wine (MovieWorkarounds.keptClock), one reference clock for the player's life,
 // given to every graph. A graph left to make its own releases that clock with it at
-// every stop, and Wine 8's system clock can hang in that release when its worker thread
+// every stop, and Wine's system clock can hang in that release when its worker thread
 // has only just started (a movie stopped right after its start).
 IReferenceClock *MovieClock;
 // Under Wine (MovieWorkarounds.keptRenderer), one video renderer for the player's life
@@ -37,17 +51,16 @@ IReferenceClock *MovieClock;
 // out again before the graph goes. Wine's renderer leaves about 400 KB of heap behind
 // each time one is destroyed, which a renderer per movie turns into a steady growth.
 IBaseFilter *MovieRenderer;
-// The kept renderer stands in the graph now: added before the file was rendered, and
-// not taken out since.
-bool RendererInGraph;
-// The movie loaded is an AVI file.
-bool MovieIsAvi;
+// The movie loaded is an AVI file without sound, or a movie with sound.
+bool MovieIsSilentAvi, MovieHasSound;
 
 template <typename Interface>
 void Release(Interface *&reference) {
   if (reference) reference->Release();
   reference = nullptr;
 }
+
+void ReleaseGraph(MovieGraph &graph);
 
 LRESULT SendMovieCommand(WPARAM command, LPARAM lParam = 0) {
   LRESULT result = 0;
@@ -104,12 +117,13 @@ int InitMoviePlayer(HWND ownerWindow, HINSTANCE, HWND drainWindow, int playIndex
 }
 
 void ShutdownMoviePlayer() {
-  // Every reference goes: the graph held past the end of COM could outlive its DLLs.
-  // The renderer goes with the graph, which is not stopped here: only a stopped graph
-  // can give it back.
+  // Every reference goes: a graph held past the end of COM could outlive its DLLs. The
+  // renderer goes with its graph, which is not stopped here: only a stopped graph can
+  // give it back.
   Release(MovieRenderer);
-  RendererInGraph = false;
-  if (GraphBuilder) ReleaseMovieGraph();
+  Graph.rendererInGraph = OutOfSight.rendererInGraph = false;
+  if (Graph.builder) ReleaseMovieGraph();
+  ReleaseGraph(OutOfSight);
   Release(MovieClock);
   MovieLoaded = MoviePlaying = 0;
   OwnerWindow = nullptr;  // requests that come later reach no window and do nothing
@@ -118,6 +132,10 @@ void ShutdownMoviePlayer() {
 
 LRESULT OnMovieCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   if (!OwnerWindow) return 0;  // not set up, or shut down
+  if (LOWORD(wParam) == 0 && lParam == MovieOutOfSightNotice) {
+    EndOutOfSightAtItsEnd();
+    return 0;
+  }
   switch (LOWORD(wParam)) {
     case MoviePlayCommand:
       TakeRequest(lParam);
@@ -134,34 +152,40 @@ LRESULT OnMovieCommand(HWND window, WPARAM wParam, LPARAM lParam) {
 
 int CreateMovieGraph() {
   if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              reinterpret_cast<void **>(&GraphBuilder))) ||
-      !GraphBuilder) {
-    GraphBuilder = nullptr;
+                              reinterpret_cast<void **>(&Graph.builder))) ||
+      !Graph.builder) {
+    Graph.builder = nullptr;
     return -1;
   }
-  GraphBuilder->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&MediaControl));
-  GraphBuilder->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void **>(&MediaEvents));
-  GraphBuilder->QueryInterface(IID_IVideoWindow, reinterpret_cast<void **>(&VideoWindow));
+  Graph.builder->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&Graph.control));
+  Graph.builder->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void **>(&Graph.events));
+  Graph.builder->QueryInterface(IID_IVideoWindow, reinterpret_cast<void **>(&Graph.window));
   return 0;
 }
 
-void ReleaseMovieGraph() {
-  if (VideoWindow) {
-    VideoWindow->put_Visible(OAFALSE);
-    VideoWindow->put_Owner(0);
+void ReleaseMovieGraph() { ReleaseGraph(Graph); }
+
+namespace {
+
+void ReleaseGraph(MovieGraph &graph) {
+  if (graph.window) {
+    graph.window->put_Visible(OAFALSE);
+    graph.window->put_Owner(0);
     // The kept renderer outlives the graph: its window must not hand input on.
-    if (RendererInGraph) VideoWindow->put_MessageDrain(0);
+    if (graph.rendererInGraph) graph.window->put_MessageDrain(0);
   }
-  if (MediaEvents) MediaEvents->SetNotifyWindow(0, 0, 0);
+  if (graph.events) graph.events->SetNotifyWindow(0, 0, 0);
   // A renderer the graph will not give back is not used again; one that never was in
   // it, or was taken out already, is kept as it is.
-  if (RendererInGraph && FAILED(GraphBuilder->RemoveFilter(MovieRenderer))) Release(MovieRenderer);
-  RendererInGraph = false;
-  Release(MediaControl);
-  Release(MediaEvents);
-  Release(VideoWindow);
-  Release(GraphBuilder);
+  if (graph.rendererInGraph && FAILED(graph.builder->RemoveFilter(MovieRenderer))) Release(MovieRenderer);
+  graph.rendererInGraph = false;
+  Release(graph.control);
+  Release(graph.events);
+  Release(graph.window);
+  Release(graph.builder);
 }
+
+}  // namespace
 
 namespace {
 
@@ -171,7 +195,7 @@ void UsePlayerClock() {
                                              reinterpret_cast<void **>(&MovieClock))))
     MovieClock = nullptr;
   IMediaFilter *filter = nullptr;
-  if (MovieClock && SUCCEEDED(GraphBuilder->QueryInterface(IID_IMediaFilter, reinterpret_cast<void **>(&filter)))) {
+  if (MovieClock && SUCCEEDED(Graph.builder->QueryInterface(IID_IMediaFilter, reinterpret_cast<void **>(&filter)))) {
     filter->SetSyncSource(MovieClock);
     filter->Release();
   }
@@ -204,13 +228,13 @@ void AddPlayerRenderer() {
   if (!MovieRenderer && FAILED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                                 reinterpret_cast<void **>(&MovieRenderer))))
     MovieRenderer = nullptr;
-  RendererInGraph = MovieRenderer && SUCCEEDED(GraphBuilder->AddFilter(MovieRenderer, L"Video Renderer"));
+  Graph.rendererInGraph = MovieRenderer && SUCCEEDED(Graph.builder->AddFilter(MovieRenderer, L"Video Renderer"));
 }
 
 // A file without a picture leaves the kept renderer unconnected; taken out, it shows no
 // empty window over the game.
 void DropIdleRenderer() {
-  if (!RendererInGraph) return;
+  if (!Graph.rendererInGraph) return;
   IEnumPins *pins = nullptr;
   IPin *input = nullptr, *peer = nullptr;
   if (SUCCEEDED(MovieRenderer->EnumPins(&pins)) && pins) {
@@ -219,17 +243,35 @@ void DropIdleRenderer() {
   }
   if (input && SUCCEEDED(input->ConnectedTo(&peer)) && peer) {
     peer->Release();
-  } else if (SUCCEEDED(GraphBuilder->RemoveFilter(MovieRenderer))) {
-    RendererInGraph = false;
+  } else if (SUCCEEDED(Graph.builder->RemoveFilter(MovieRenderer))) {
+    Graph.rendererInGraph = false;
   }
   if (input) input->Release();
+}
+
+// Whether one of the graph's filters plays sound.
+bool GraphHasSound(IGraphBuilder *builder) {
+  IEnumFilters *filters = nullptr;
+  if (FAILED(builder->EnumFilters(&filters)) || !filters) return false;
+  bool sound = false;
+  IBaseFilter *filter = nullptr;
+  while (!sound && filters->Next(1, &filter, nullptr) == S_OK) {
+    IBasicAudio *audio = nullptr;
+    sound = SUCCEEDED(filter->QueryInterface(IID_IBasicAudio, reinterpret_cast<void **>(&audio))) && audio;
+    if (audio) audio->Release();
+    filter->Release();
+  }
+  filters->Release();
+  return sound;
 }
 
 }  // namespace
 
 int StartMovie(const char *file, HWND window) {
   if (MovieLoaded) StopMovie();
-  if (!GraphBuilder) {
+  // The kept renderer can stand in one graph only: a movie still out of sight stops now.
+  StopOutOfSight();
+  if (!Graph.builder) {
     MoviePlaying = MovieLoaded = 0;
     if (CreateMovieGraph() != 0) return -1;
   }
@@ -237,47 +279,48 @@ int StartMovie(const char *file, HWND window) {
   wchar_t wide[MovieFileSize];
   if (!MultiByteToWideChar(932, 0, file, -1, wide, MovieFileSize)) wide[0] = L'\0';
   const MovieFileKind kind = wide[0] ? KindOfMovieFile(wide) : NoDiskFile;
-  MovieIsAvi = MovieWorkarounds.seekBeforeStop && kind == AviFile;
   if (kind != NoDiskFile && MovieWorkarounds.keptRenderer) AddPlayerRenderer();
   // Only a whole playback chain will do: partial success codes count as failure.
-  if (kind == NoDiskFile || GraphBuilder->RenderFile(wide, nullptr) != S_OK) {
+  if (kind == NoDiskFile || Graph.builder->RenderFile(wide, nullptr) != S_OK) {
     ReleaseMovieGraph();
     MoviePlaying = MovieLoaded = 0;
     return -1;
   }
+  MovieHasSound = GraphHasSound(Graph.builder);
+  MovieIsSilentAvi = kind == AviFile && !MovieHasSound;
   DropIdleRenderer();
   if (MovieWorkarounds.keptClock) UsePlayerClock();
   RECT client;
   GetClientRect(window, &client);
   if (MovieRect.width <= 0 || MovieRect.height <= 0) MovieRect = {0, 0, client.right, client.bottom};
   ARU_ChangeDisplayStatus(MovieStarts);
-  if (VideoWindow) {
-    VideoWindow->put_Owner(reinterpret_cast<OAHWND>(OwnerWindow));
-    VideoWindow->put_Visible(OATRUE);
-    VideoWindow->put_WindowStyle(VideoWindowStyle);
-    VideoWindow->SetWindowPosition(client.left + MovieRect.x, client.top + MovieRect.y, MovieRect.width,
-                                   MovieRect.height);
-    VideoWindow->put_MessageDrain(reinterpret_cast<OAHWND>(DrainWindow));
+  if (Graph.window) {
+    Graph.window->put_Owner(reinterpret_cast<OAHWND>(OwnerWindow));
+    Graph.window->put_Visible(OATRUE);
+    Graph.window->put_WindowStyle(VideoWindowStyle);
+    Graph.window->SetWindowPosition(client.left + MovieRect.x, client.top + MovieRect.y, MovieRect.width,
+                                    MovieRect.height);
+    Graph.window->put_MessageDrain(reinterpret_cast<OAHWND>(DrainWindow));
   }
-  if (MediaEvents) MediaEvents->SetNotifyWindow(reinterpret_cast<OAHWND>(OwnerWindow), WM_COMMAND, MovieEventNotice);
-  if (MediaControl) MediaControl->Run();
+  if (Graph.events) Graph.events->SetNotifyWindow(reinterpret_cast<OAHWND>(OwnerWindow), WM_COMMAND, MovieEventNotice);
+  if (Graph.control) Graph.control->Run();
   MoviePlaying = MovieLoaded = 1;
   return 0;
 }
 
 namespace {
 
-// Moves a graph not yet heard to end to its end, out of sight, and lets it get there,
-// so that nothing is left in flight when it is stopped: Wine 8 keeps a GStreamer
+// Moves a silent AVI movie not yet heard to end to its end, out of sight, and lets it get
+// there, so that nothing is left in flight when it is stopped: Wine 8 keeps a GStreamer
 // pipeline (two sockets and its memory) of a graph stopped on the way, and of some
 // stopped right after the seek. The end came about 0.1 s after the seek in every
 // measurement; the wait is bounded so a graph that does not get there costs the stop no
-// more than that, and is stopped where it is. Only AVI files: the same seek hangs Wine 8
-// on an MPEG program stream.
+// more than that, and is stopped where it is. Not for a movie with sound, whose stop then
+// hangs, nor an MPEG program stream, whose seek hangs.
 void FinishBeforeStop() {
-  if (VideoWindow) VideoWindow->put_Visible(OAFALSE);
+  if (Graph.window) Graph.window->put_Visible(OAFALSE);
   IMediaSeeking *seeking = nullptr;
-  if (!GraphBuilder || FAILED(GraphBuilder->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void **>(&seeking))) ||
+  if (!Graph.builder || FAILED(Graph.builder->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void **>(&seeking))) ||
       !seeking)
     return;
   LONGLONG end = 0;
@@ -286,34 +329,73 @@ void FinishBeforeStop() {
                                                      AM_SEEKING_NoPositioning));
   seeking->Release();
   long code = 0;
-  if (moved && MediaEvents) MediaEvents->WaitForCompletion(EndWaitMs, &code);
+  if (moved && Graph.events) Graph.events->WaitForCompletion(EndWaitMs, &code);
+}
+
+// The movie with sound the script stopped goes on hidden and muted, its events to the
+// window as the out-of-sight notice; the player is then idle.
+void PutOutOfSight() {
+  StopOutOfSight();
+  if (Graph.window) Graph.window->put_Visible(OAFALSE);
+  IBasicAudio *audio = nullptr;
+  if (SUCCEEDED(Graph.builder->QueryInterface(IID_IBasicAudio, reinterpret_cast<void **>(&audio))) && audio) {
+    audio->put_Volume(-10000);
+    audio->Release();
+  }
+  if (Graph.events)
+    Graph.events->SetNotifyWindow(reinterpret_cast<OAHWND>(OwnerWindow), WM_COMMAND, MovieOutOfSightNotice);
+  OutOfSight = Graph;
+  Graph = MovieGraph();
 }
 
 }  // namespace
 
 void StopMovie() {
-  // The engine hears of the stop at once, before any finishing out of sight.
-  const bool finish = MovieWorkarounds.seekBeforeStop && MoviePlaying && MovieIsAvi;
-  if (finish) {
-    ARU_ChangeDisplayStatus(MovieStopped);
-    FinishBeforeStop();
+  // The engine hears of the stop at once, before anything is done out of sight.
+  const bool outOfSight = MovieWorkarounds.finishOutOfSight && MoviePlaying && MovieHasSound;
+  const bool finish = MovieWorkarounds.seekBeforeStop && MoviePlaying && MovieIsSilentAvi;
+  if (outOfSight || finish) ARU_ChangeDisplayStatus(MovieStopped);
+  if (outOfSight) {
+    PutOutOfSight();
+  } else {
+    if (finish) FinishBeforeStop();
+    if (Graph.control) Graph.control->Stop();
+    if (!finish) ARU_ChangeDisplayStatus(MovieStopped);
+    ReleaseMovieGraph();
   }
-  if (MediaControl) MediaControl->Stop();
-  if (!finish) ARU_ChangeDisplayStatus(MovieStopped);
-  ReleaseMovieGraph();
   MovieLoaded = 0;
 }
 
-int PollMovieEvents() {
-  if (!MediaEvents) return 0;
+void StopOutOfSight() {
+  if (!OutOfSight.builder) return;
+  if (OutOfSight.control) OutOfSight.control->Stop();
+  ReleaseGraph(OutOfSight);
+}
+
+void EndOutOfSightAtItsEnd() {
+  if (!OutOfSight.events) return;
   long code;
   LONG_PTR first, second;
-  while (MediaEvents->GetEvent(&code, &first, &second, 0) == S_OK) {
+  bool ended = false;
+  while (OutOfSight.events->GetEvent(&code, &first, &second, 0) == S_OK) {
+    ended = ended || code == EC_COMPLETE;
+    OutOfSight.events->FreeEventParams(code, first, second);
+  }
+  if (ended) StopOutOfSight();
+}
+
+int PollMovieEvents() {
+  if (!Graph.events) return 0;
+  long code;
+  LONG_PTR first, second;
+  while (Graph.events->GetEvent(&code, &first, &second, 0) == S_OK) {
     if (code == EC_COMPLETE) MoviePlaying = 0;
-    MediaEvents->FreeEventParams(code, first, second);
+    Graph.events->FreeEventParams(code, first, second);
   }
   return MoviePlaying;
 }
+
+bool MovieOutOfSight() { return OutOfSight.builder != nullptr; }
 
 IBaseFilter *KeptMovieRenderer() { return MovieRenderer; }
 

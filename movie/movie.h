@@ -13,6 +13,7 @@ enum {
   MovieStopCommand = 59001,
   MovieEventNotice = 59002,  // lParam of the graph's WM_COMMAND notification
   MoviePollCommand = 59003,  // the poll of host function 130, answered by the result
+  MovieOutOfSightNotice = 59004,  // lParam of the notification of a movie gone out of sight
 };
 
 extern MovieArea MovieRect;
@@ -43,6 +44,11 @@ void StopMovie();
 void StopMovieWithScript();
 int CreateMovieGraph();  // 0, or -1 when no graph could be made
 void ReleaseMovieGraph();
+// Under Wine, a movie with sound the script stops goes on to its end hidden and muted
+// (movie_accommodations.h): its events end it there; a new movie ends it at once.
+void EndOutOfSightAtItsEnd();
+void StopOutOfSight();
+bool MovieOutOfSight();  // for the tests
 int PollMovieEvents();  // drains the events; MoviePlaying
 
 // The video renderer kept across movies (null before the first picture is shown), for

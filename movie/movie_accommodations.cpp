@@ -3,28 +3,33 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
 
-// Measured with 240 movies stopped at once or a few milliseconds after their start, an
-// MPEG-1 movie stopped half a second in, eight times a run, and the soak's rounds:
+// Measured (docs/movies-under-wine.md has the figures) with a silent AVI movie skipped at
+// once and 1, 3 and 10 ms after its start 240 times a run, movies as games ship them
+// (AVI with Cinepak pictures and PCM sound, MPEG-1 with Layer II sound) played, skipped
+// and closed with and without a sound server, and the soak's rounds:
 // - the renderer: Wine 8's leaves about 400 KB of heap at each destruction; under Wine
 //   10 the one RenderFile picks crashes the program on an MPEG-1 movie, the classic one
 //   does not. Every Wine keeps one.
-// - the clock: Wine 8 hangs in the release of a graph's own clock stopped at once (in
-//   2 runs of 3); Wine 10 did not (in 4 of 4).
+// - the clock: Wine 8 and Wine 10 hang in the release of a graph's own clock stopped at
+//   once (Wine 10 in the soak's rounds on a busy machine). Every Wine keeps one.
 // - the seek: Wine 8 keeps a GStreamer pipeline (two sockets and its memory) of each
-//   AVI movie stopped before its end, of every one on the Windows path; moved to its end
-//   first, of some still when the machine is busy (135 sockets in 240 skips); moved
-//   there and let reach it, of none (an MPEG program stream hangs in that seek, and is
-//   stopped where it is, keeping its pipeline); Wine 10 keeps none either way.
+//   movie stopped before its end; a silent AVI movie moved to its end first and let
+//   reach it leaves none, but the stop of a movie with sound hangs after that seek, and
+//   an MPEG program stream hangs in it. Wine 10 keeps none either way.
+// - the out-of-sight finish: a movie with sound that Wine 8 is let play to its end,
+//   hidden and muted, leaves no pipeline either.
 // Wine 9 was not measured and takes what Wine 8 needs.
 MovieAccommodations AccommodationsFor(const char *wineVersion) {
   MovieAccommodations accommodations;
   if (!wineVersion) return accommodations;
   const bool beforeTen = atoi(wineVersion) < 10;
   accommodations.keptRenderer = true;
-  accommodations.keptClock = beforeTen;
+  accommodations.keptClock = true;
   accommodations.seekBeforeStop = beforeTen;
+  accommodations.finishOutOfSight = beforeTen;
   return accommodations;
 }
 
@@ -37,22 +42,41 @@ const char *RunningWineVersion() {
   return version ? version() : nullptr;
 }
 
+namespace {
+
+struct Part {
+  bool MovieAccommodations::*on;
+  const char *name;
+};
+const Part Parts[] = {{&MovieAccommodations::keptRenderer, "kept renderer"},
+                      {&MovieAccommodations::keptClock, "kept clock"},
+                      {&MovieAccommodations::seekBeforeStop, "seek before stop"},
+                      {&MovieAccommodations::finishOutOfSight, "finish out of sight"}};
+
+}  // namespace
+
+MovieAccommodations AccommodationsNamed(const char *list) {
+  MovieAccommodations named;
+  for (const Part &part : Parts) {
+    const char *at = strstr(list, part.name);
+    const size_t n = strlen(part.name);
+    named.*part.on = at && (at == list || at[-1] == ',' || at[-1] == ' ') && (at[n] == ',' || at[n] == '\0');
+  }
+  return named;
+}
+
 MovieAccommodations ChooseMovieAccommodations() {
-  char path[16];
-  DWORD length = GetEnvironmentVariableA("KIRELO_MOVIES", path, sizeof path);
-  if (length > 0 && length < sizeof path && lstrcmpiA(path, "windows") == 0) return MovieAccommodations();
+  char list[128];
+  DWORD length = GetEnvironmentVariableA("KIRELO_MOVIES", list, sizeof list);
+  if (length > 0 && length < sizeof list) return AccommodationsNamed(list);  // "windows": none of them
   return AccommodationsFor(RunningWineVersion());
 }
 
 const char *DescribeMovieAccommodations(const MovieAccommodations &a) {
-  static char text[80];
+  static char text[128];
   text[0] = '\0';
-  const struct {
-    bool on;
-    const char *name;
-  } parts[] = {{a.keptRenderer, "kept renderer"}, {a.keptClock, "kept clock"}, {a.seekBeforeStop, "seek before stop"}};
-  for (const auto &part : parts) {
-    if (!part.on) continue;
+  for (const Part &part : Parts) {
+    if (!(a.*part.on)) continue;
     if (text[0]) lstrcatA(text, ", ");
     lstrcatA(text, part.name);
   }

@@ -6,9 +6,10 @@
 #pragma once
 
 struct MovieAccommodations {
-  bool keptRenderer = false;
-  bool keptClock = false;
-  bool seekBeforeStop = false;
+  bool keptRenderer = false;      // one classic video renderer for the player's life
+  bool keptClock = false;         // one system reference clock for the player's life
+  bool seekBeforeStop = false;    // a silent AVI movie stopped is moved to its end first
+  bool finishOutOfSight = false;  // a movie with sound stopped goes on to its end unseen, unheard
 };
 
 // The accommodations a Wine of this version needs: none for null (Windows).
@@ -17,10 +18,12 @@ MovieAccommodations AccommodationsFor(const char *wineVersion);
 // The version of the Wine this process runs under ("8.0", "10.0"), or null on Windows.
 const char *RunningWineVersion();
 
-// The accommodations for this process: those of the running Wine, or none when the
-// environment variable KIRELO_MOVIES is "windows" (a switch for the tests, to play the
-// Windows path under Wine).
+// The accommodations for this process: those of the running Wine, unless the
+// environment variable KIRELO_MOVIES names them (a switch for tests and measurements):
+// "windows" for none (the Windows path under Wine), or a list of the names
+// DescribeMovieAccommodations gives, separated by commas.
 MovieAccommodations ChooseMovieAccommodations();
+MovieAccommodations AccommodationsNamed(const char *list);
 
-// "kept renderer, kept clock, seek before stop", or "none", for the tests to print.
+// "kept renderer, kept clock, seek before stop, finish out of sight", or "none".
 const char *DescribeMovieAccommodations(const MovieAccommodations &accommodations);

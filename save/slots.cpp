@@ -24,6 +24,7 @@ volatile LONG PendingSlot = -1;
 volatile LONG LastLoadedSlot = -1;
 volatile LONG SaveLock;
 volatile LONG ScriptEnded;
+DWORD SaveWaitMs = 10000;
 void (*SaveQueued)();
 
 namespace {
@@ -130,7 +131,7 @@ void Restart(int pendingSlot) {
 // for the thread that waits for that request.
 bool TakeSaveLockForRestart() {
   if (ScriptEnded || ServingScriptRequest()) return false;
-  if (!WaitForSaveLock(10000)) return false;
+  if (!WaitForSaveLock(SaveWaitMs)) return false;
   if (ScriptEnded) {
     ReleaseSaveLock();
     return false;
@@ -178,7 +179,7 @@ SaveResult SaveSlot(int fileNumber, int fromMenu) {
   // would hold the loader's lock, and the load would wait for it for good.
   PrepareSeedClock();
   if (SaveQueued) SaveQueued();
-  if (fromMenu ? !WaitForSaveLock(10000) : !TakeSaveLockForScript()) return fromMenu ? SaveFailed : SaveIgnored;
+  if (fromMenu ? !WaitForSaveLock(SaveWaitMs) : !TakeSaveLockForScript()) return fromMenu ? SaveFailed : SaveIgnored;
   // After the window's end no save starts, even once a save it gave up waiting for is over.
   if (ScriptEnded || !ClaimScript()) {  // a save that held the lock before us has the script stopped
     ReleaseSaveLock();
@@ -221,7 +222,7 @@ void EndScript() {
   // it) is ignored.
   InterlockedExchange(&ScriptEnded, 1);
   ScriptRunning = 0;
-  if (!WaitForSaveLock(10000)) return;  // a save that never ends: go on rather than hang
+  if (!WaitForSaveLock(SaveWaitMs)) return;  // a save that never ends: go on rather than hang
   ScriptRunning = 0;  // a save that ended meanwhile set it back; SaveLock stays taken for good
   SaveLockHeldHere = false;  // nothing waits for it from now on: ScriptEnded is read first
 }

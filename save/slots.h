@@ -20,6 +20,9 @@ extern volatile LONG LastLoadedSlot;
 extern volatile LONG SaveLock;
 // 1 from the window's end on (EndScript): no save or restart starts any more.
 extern volatile LONG ScriptEnded;
+// How long the window's thread waits for a save of the engine's threads before it
+// gives up (10 s; tests shorten it).
+extern DWORD SaveWaitMs;
 
 // Stops the script, saves the system data, registers the archives again and starts
 // "SYSTEM.ARU" anew; pendingSlot is the slot the new script will load (-1: none). A

@@ -1,6 +1,7 @@
 // The sixteen entry points of the stand-in engine, its variables, window and picture.
 #include "standin/standin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -171,10 +172,13 @@ std::vector<HWND> StandinOtherChildren() {
   return found;
 }
 
-// A video window or the like over the engine's, when there is one.
+// A video window or the like over the engine's, when there is one, and how many of
+// them show.
 void JournalOtherChildren() {
-  size_t n = StandinOtherChildren().size();
-  if (n) Journal("children %u", unsigned(n));
+  std::vector<HWND> children = StandinOtherChildren();
+  if (children.empty()) return;
+  Journal("children %u", unsigned(children.size()));
+  Journal("shown %u", unsigned(std::count_if(children.begin(), children.end(), IsWindowVisible)));
 }
 HMENU StandinMainMenu() {
   HMENU attached = GetMenu(mainWindow);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Long play without a player: the program and the stand-in engine go through ROUNDS
-rounds of a save from the menu, an autosave, a movie started and stopped, the name
+rounds of a save from the menu, an autosave, a movie with a sound track started and
+stopped, the name
 dialog opened and closed, a load from the menu and a return to the title, with full
 screen entered and left every tenth round (in Wine's virtual desktop). Each round's two
 saves hold its number (variable 4354), and its load must bring that number back.
@@ -277,17 +278,20 @@ def judge(figures, first, alone, quiet, judge_memory):
     return lines, failures
 
 
-def soak(bin_dir, work, rounds, alone, quiet, judge_memory):
+def soak(bin_dir, work, rounds, alone, quiet, judge_memory, timeout=3600):
     folder = os.path.join(os.path.abspath(work), "soak-game")
     journal = os.path.join(folder, "aru-journal.txt")
-    clip = avi.avi_bytes(32, 32, [(255, 0, 0)] * 2)  # a fifth of a second
+    clip = avi.avi_bytes(32, 32, [(255, 0, 0)] * 2, with_sound=True)  # a fifth of a second, with a sound track
     first = 100 if rounds > 200 else rounds // 2
     script = ENGINE.format(dialog=DIALOG, rounds=rounds, first=first, alone=alone, total=rounds + quiet)
     result = {}
 
     def play():
-        result["run"] = harness.run_program(bin_dir, folder, script, files={"clip.avi": clip}, desktop=True,
-                                            timeout=3600)
+        try:
+            result["run"] = harness.run_program(bin_dir, folder, script, files={"clip.avi": clip}, desktop=True,
+                                                timeout=timeout)
+        except harness.ProgramHung as hung:
+            result["hung"] = str(hung)
 
     shutil.rmtree(folder, ignore_errors=True)  # no journal of an earlier run to read
     started = time.time()
@@ -322,7 +326,9 @@ def soak(bin_dir, work, rounds, alone, quiet, judge_memory):
         for line in lines:
             print("  " + line)
         failures += judged
-    if run is None:
+    if "hung" in result:
+        failures.append(result["hung"])
+    elif run is None:
         failures.append("the run did not finish")
     else:
         fails = [t for t in run.texts() if t.startswith("FAIL")]
@@ -348,11 +354,12 @@ def main():
     parser.add_argument("--alone", type=int, default=0)
     parser.add_argument("--quiet-rounds", type=int, default=0)
     parser.add_argument("--judge-memory", action="store_true")
+    parser.add_argument("--timeout", type=int, default=3600, help="seconds the whole run may take")
     args = parser.parse_args()
     if args.rounds < 2:
         parser.error("at least 2 rounds: the first figures are taken half-way")
     return soak(os.path.abspath(args.bin_dir), args.work, args.rounds, args.alone, args.quiet_rounds,
-                args.judge_memory)
+                args.judge_memory, args.timeout)
 
 
 if __name__ == "__main__":

@@ -8,20 +8,19 @@
 TEST(MovieAccommodations, ChosenForEachWine) {
   struct Case {
     const char *version;
-    bool renderer, clock, seek;
+    const char *chosen;
   } cases[] = {
-      {nullptr, false, false, false},  // Windows: the graph as RenderFile builds it
-      {"8.0", true, true, true},       {"8.0.2", true, true, true},    {"9.22", true, true, true},
-      {"10.0", true, false, false},    {"10.0-rc1", true, false, false}, {"11.3", true, false, false},
-      {"", true, true, true},  // unreadable: the safe side
+      {nullptr, "none"},  // Windows: the graph as RenderFile builds it
+      {"8.0", "kept renderer, kept clock, seek before stop, finish out of sight"},
+      {"8.0.2", "kept renderer, kept clock, seek before stop, finish out of sight"},
+      {"9.22", "kept renderer, kept clock, seek before stop, finish out of sight"},
+      {"10.0", "kept renderer, kept clock"},
+      {"10.0-rc1", "kept renderer, kept clock"},
+      {"11.3", "kept renderer, kept clock"},
+      {"", "kept renderer, kept clock, seek before stop, finish out of sight"},  // unreadable: the safe side
   };
-  for (const Case &c : cases) {
-    MovieAccommodations a = AccommodationsFor(c.version);
-    const char *name = c.version ? c.version : "Windows";
-    EXPECT_EQ(a.keptRenderer, c.renderer) << name;
-    EXPECT_EQ(a.keptClock, c.clock) << name;
-    EXPECT_EQ(a.seekBeforeStop, c.seek) << name;
-  }
+  for (const Case &c : cases)
+    EXPECT_STREQ(DescribeMovieAccommodations(AccommodationsFor(c.version)), c.chosen) << (c.version ? c.version : "Windows");
 }
 
 // These tests run under Wine: the version is found, and the switch of the tests takes
@@ -34,25 +33,28 @@ TEST(MovieAccommodations, InForceHere) {
   SetEnvironmentVariableA("KIRELO_MOVIES", nullptr);
   MovieAccommodations here = ChooseMovieAccommodations();
   MovieAccommodations expected = AccommodationsFor(version);
-  EXPECT_EQ(here.keptRenderer, expected.keptRenderer);
-  EXPECT_EQ(here.keptClock, expected.keptClock);
-  EXPECT_EQ(here.seekBeforeStop, expected.seekBeforeStop);
+  EXPECT_STREQ(DescribeMovieAccommodations(here), DescribeMovieAccommodations(expected));
   printf("movie accommodations under wine-%s: %s\n", version, DescribeMovieAccommodations(here));
   // The lanes of the suite: Debian 12's Wine 8 and Debian 13's Wine 10.
   char lane[8] = "";
   GetEnvironmentVariableA("KIRELO_WINE", lane, sizeof lane);
   if (lstrcmpA(lane, "10") == 0) {
-    EXPECT_STREQ(DescribeMovieAccommodations(here), "kept renderer");
+    EXPECT_STREQ(DescribeMovieAccommodations(here), "kept renderer, kept clock");
   } else if (lstrcmpA(lane, "8") == 0) {
-    EXPECT_STREQ(DescribeMovieAccommodations(here), "kept renderer, kept clock, seek before stop");
+    EXPECT_STREQ(DescribeMovieAccommodations(here), "kept renderer, kept clock, seek before stop, finish out of sight");
   }
-  for (const char *value : {"windows", "WINDOWS"}) {
-    SetEnvironmentVariableA("KIRELO_MOVIES", value);
-    MovieAccommodations none = ChooseMovieAccommodations();
-    EXPECT_FALSE(none.keptRenderer || none.keptClock || none.seekBeforeStop) << value;
+  // The switch names them, for tests and measurements: "windows" for none of them.
+  const struct {
+    const char *value, *chosen;
+  } named[] = {{"windows", "none"},
+               {"kept clock", "kept clock"},
+               {"finish out of sight,kept renderer", "kept renderer, finish out of sight"},
+               {"kept renderer, seek before stop", "kept renderer, seek before stop"},
+               {"kept clocks", "none"}};
+  for (const auto &n : named) {
+    SetEnvironmentVariableA("KIRELO_MOVIES", n.value);
+    EXPECT_STREQ(DescribeMovieAccommodations(ChooseMovieAccommodations()), n.chosen) << n.value;
   }
-  SetEnvironmentVariableA("KIRELO_MOVIES", "window");  // anything else changes nothing
-  EXPECT_TRUE(ChooseMovieAccommodations().keptRenderer);
   SetEnvironmentVariableA("KIRELO_MOVIES", had && had < sizeof saved ? saved : nullptr);
 }
 
@@ -61,6 +63,6 @@ TEST(MovieAccommodations, Described) {
   EXPECT_STREQ(DescribeMovieAccommodations(a), "none");
   a.keptClock = true;
   EXPECT_STREQ(DescribeMovieAccommodations(a), "kept clock");
-  a.keptRenderer = a.seekBeforeStop = true;
-  EXPECT_STREQ(DescribeMovieAccommodations(a), "kept renderer, kept clock, seek before stop");
+  a.keptRenderer = a.seekBeforeStop = a.finishOutOfSight = true;
+  EXPECT_STREQ(DescribeMovieAccommodations(a), "kept renderer, kept clock, seek before stop, finish out of sight");
 }

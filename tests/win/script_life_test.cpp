@@ -144,6 +144,7 @@ class ScriptLife : public ::testing::Test {
     fake::variablesBlock = Packed(4, 1);
   }
   void TearDown() override {
+    SaveWaitMs = 10000;
     SaveQueued = nullptr;
     queued = nullptr;
     SaveLock = 0;
@@ -231,9 +232,10 @@ TEST_F(ScriptLife, TheMenuSaveWaitsForAScriptsSave) {
   EXPECT_EQ(Body(folder.Read("KIRE0005.SAV")), Packed(6, 2));
 }
 
-// A script's save that does not end within 10 s: the player's save is not made, and the
-// player is told so.
+// A script's save that does not end in time (10 s, 1 s here): the player's save is not
+// made, and the player is told so.
 TEST_F(ScriptLife, TheMenuSaveThatCannotWaitIsReported) {
+  SaveWaitMs = 1000;
   Signal suspended, release;
   fake::onSuspend = [&] {
     suspended.Set();
@@ -242,7 +244,7 @@ TEST_F(ScriptLife, TheMenuSaveThatCannotWaitIsReported) {
   EngineThread script([&] { SaveResultOf(3); });
   ASSERT_TRUE(suspended.Wait());
   {
-    BoxAnswerer box(L"エラー", IDOK, nullptr, 30000);
+    BoxAnswerer box(L"エラー", IDOK, nullptr, 20000);
     HandleCommand(main.window, 40205, 0);
     release.Set();
     box.Join();
@@ -430,9 +432,10 @@ TEST(ScriptLifeWindow, NoRestartFromWithinTheNameDialog) {
   DestroyMainWindow(window);
 }
 
-// The window's end gives up on a save that holds the engine suspended for more than
-// 10 s; when that save ends later, no save starts after it all the same.
+// The window's end gives up on a save that holds the engine suspended too long (10 s,
+// 1 s here); when that save ends later, no save starts after it all the same.
 TEST_F(ScriptLife, TheEndIsOneWayAfterASaveItGaveUpOn) {
+  SaveWaitMs = 1000;
   Signal suspended, release;
   fake::onSuspend = [&] {
     suspended.Set();

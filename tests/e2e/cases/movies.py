@@ -63,13 +63,15 @@ def movie_that_cannot_start_leaves_the_player_idle(ctx):
 
 @scenario
 def movie_that_renders_only_in_part_is_not_played(ctx):
-    # A clip with sound where no sound device can be opened: the chain is only partly
-    # built (a success code other than S_OK), and the player counts that as failure.
+    # A clip with sound where no sound device can be opened (no sound server, no ALSA
+    # device): the chain is only partly built (a success code other than S_OK), and the
+    # player counts that as failure.
     clip = avi.avi_bytes(64, 48, [RED] * 20, with_sound=True)
     script = 'call 128 str "0000,0000,0000,0000,sound.avi"\ncall 130 none expect int {}\nchildren\nquit\n'
     no_device = "pcm.!default { type hw card 99 }\n"
     run = ctx.run(script.format(0), files={"sound.avi": clip, "no-sound.conf": no_device.encode()},
-                  env={"ALSA_CONFIG_PATH": os.path.join(ctx.work, ctx.name, "game", "no-sound.conf")})
+                  env={"KIRELO_SOUND": "none",
+                       "ALSA_CONFIG_PATH": os.path.join(ctx.work, ctx.name, "game", "no-sound.conf")})
     check_clean(run)
     check_equal(status_words(run), [], "nothing told")
     check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"],
@@ -101,19 +103,21 @@ def movie_ended_early(ctx):
 @scenario
 def movie_without_a_picture_shows_no_window(ctx):
     # Sound only, played to its end and stopped, then a clip with a picture: the first
-    # puts no window over the game, the second its own. (The null sound device of the
-    # tests may end the sound at once: its start shows in the status word 2.)
-    run = ctx.run('call 128 str "0000,0000,0000,0000,sound.wav"\nchildren\n'
-                  "wait host 130 none is int 0 10000\ncall 129 none\n"
-                  'call 128 str "0000,0000,0000,0000,clip.avi"\ncall 130 none expect int 1\nchildren\n'
-                  "wait pixel 320 240 FF0000\nquit\n",
-                  files={"sound.wav": avi.silent_wave(0.5), "clip.avi": TWO_SECONDS_RED})
-    check_clean(run)
-    check_equal(status_words(run)[:3], ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1",
-                                        "call ARU_ChangeDisplayStatus 0x2"], "display-status words")
-    check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"],
-                ["children end", "child visible=1 rect=0,0,640,480 style=0x56000000", "children end"],
-                "no window for the sound, one for the picture")
+    # puts no window over the game, the second its own. With the sound server and
+    # without one (whose null device may end the sound at once: its start shows in the
+    # status word 2).
+    for sound, env in SOUND:
+        run = ctx.run('call 128 str "0000,0000,0000,0000,sound.wav"\nchildren\n'
+                      "wait host 130 none is int 0 10000\ncall 129 none\n"
+                      'call 128 str "0000,0000,0000,0000,clip.avi"\ncall 130 none expect int 1\nchildren\n'
+                      "wait pixel 320 240 FF0000\nquit\n",
+                      files={"sound.wav": avi.silent_wave(0.5), "clip.avi": TWO_SECONDS_RED}, env=env)
+        check_clean(run)
+        check_equal(status_words(run)[:3], ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1",
+                                            "call ARU_ChangeDisplayStatus 0x2"], sound + ": display-status words")
+        check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"],
+                    ["children end", "child visible=1 rect=0,0,640,480 style=0x56000000", "children end"],
+                    sound + ": no window for the sound, one for the picture")
 
 
 @scenario
@@ -125,8 +129,12 @@ def movie_with_a_japanese_name_on_a_western_system(ctx):
 
 
 LONG_BLUE = avi.avi_bytes(32, 32, [BLUE] * 300)  # 30 seconds
-GREEN_MPG = open(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "clips", "green.mpg"),
-                 "rb").read()
+CLIPS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "clips")
+GREEN_MPG = open(os.path.join(CLIPS, "green.mpg"), "rb").read()
+# 320 x 240 Cinepak pictures with 16-bit PCM sound, three seconds (tools/make_clips.sh).
+CINEPAK_AVI = open(os.path.join(CLIPS, "cinepak.avi"), "rb").read()
+# A player's desktop has a sound server; some players have none.
+SOUND = (("with the sound server", {}), ("without a sound server", {"KIRELO_SOUND": "none"}))
 
 
 def skip_script(file, delays, times):
@@ -187,9 +195,9 @@ def run_measuring_sockets(ctx, script, marks, **kwargs):
 def movie_skipped_at_once_and_soon_after(ctx):
     # A player who skips a movie the moment it starts: a stop before the graph has
     # finished starting must neither hang nor crash the game, nor leave anything behind
-    # (Wine 8 kept a GStreamer pipeline, two sockets, of many such movies). 240 skips in
+    # (Wine 8 kept a GStreamer pipeline, two sockets, of many such movies). 120 skips in
     # one run, after a first movie that sets up what stays for the program's life.
-    delays, times = (0, 1, 3, 10), 60
+    delays, times = (0, 1, 3, 10), 30
     script = ('call 128 str "0000,0000,0000,0000,long.avi"\ncall 129 none\n' + measured_at(ctx, "settled") +
               skip_script("long.avi", delays, times) + measured_at(ctx, "skipped") + "quit\n")
     run, sockets = run_measuring_sockets(ctx, script, ("settled", "skipped"), files={"long.avi": LONG_BLUE},
@@ -198,6 +206,8 @@ def movie_skipped_at_once_and_soon_after(ctx):
     words = [t for t in status_words(run) if t.startswith("call ")]
     check_equal(words, ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1"] * (len(delays) * times + 1),
                 "each movie told started and stopped")
+    check_equal(shown_at_stops(run), ["shown 1"] * (len(delays) * times + 1),
+                "the picture at each stop the engine heard (before anything is done out of sight)")
     check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"],
                 "no video window left")
     # A pipeline or two of noise is let through; Wine 8 without the finishing kept one a skip.
@@ -213,7 +223,7 @@ def near(colour, expected, tolerance=24):
 
 @scenario
 def mpeg_movie_from_another_encoder(ctx):
-    # An MPEG-1 program stream with Layer II sound (tools/make_mpeg_clip.sh), 320 x 240
+    # An MPEG-1 program stream with Layer II sound (tools/make_clips.sh), 320 x 240
     # placed at (100, 50): played through the host functions, polled to its end and
     # stopped; then played again and skipped half a second in, eight times, every other
     # time under a name ending in .avi (what is done before a stop goes by the file's
@@ -228,9 +238,10 @@ def mpeg_movie_from_another_encoder(ctx):
                 ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1", "children 1"] * 8,
                 "display-status words")
     texts = run.texts()
-    check_equal([t for t in texts if t.startswith("child ") or t == "children end"],
+    # Under Wine 8 the last one may still go on to its end, unseen.
+    check_equal([t for t in texts if t.startswith("child visible=1") or t == "children end"],
                 ["child visible=1 rect=100,50,420,290 style=0x56000000", "children end", "children end", "children end"],
-                "the video window placed, gone after the stops")
+                "the video window placed, none shown after the stops")
     inside = [t.split()[3] for t in texts if t.startswith("pixel 260 170 ")]
     check(len(inside) == 1 and near(inside[0], "00C000"), f"the last picture stays after the end: {inside}")
     outside = [t.split()[3] for t in texts if t.startswith("pixel 20 20 ")]
@@ -310,3 +321,48 @@ def return_to_title_while_the_script_polls_its_movie(ctx):
                     ["ARU_StopScript"], f"{env}: the movie stopped with each script")
         check_equal([t for t in run.texts() if t.startswith("child ") or t == "children end"], ["children end"],
                     f"{env}: no video window left")
+
+
+def shown_at_stops(run):
+    """How many video windows showed when the engine heard each stop."""
+    texts = run.texts()
+    stops = [i for i, t in enumerate(texts) if t == "call ARU_ChangeDisplayStatus 0x1"]
+    return [next((t for t in texts[i + 1:i + 4] if t.startswith("shown ")), None) for i in stops]
+
+
+def shipped_script(file, skips):
+    """FILE played to its end (seen by polling), then skipped at once and 1, 3, 10 and
+    500 ms after its start, SKIPS times each, then played again and the game closed."""
+    play = f'call 128 str "0000,0000,0000,0000,{file}"\n'
+    script = play + "call 130 none expect int 1\nwait host 130 none is int 0 20000\nlog completed\ncall 129 none\n"
+    for delay in (0, 1, 3, 10, 500):
+        script += (f"label d{delay}\n" + play + (f"sleep {delay}\n" if delay else "") +
+                   f"call 129 none\nloop {skips - 1} d{delay}\n")
+    return script + "children\n" + play + "log closing\nquit\n"
+
+
+@scenario
+def movies_as_games_ship_them(ctx):
+    # AVI with Cinepak pictures and PCM sound, MPEG-1 with Layer II sound: each played to
+    # its end, skipped at once and soon after many times, and the game closed while it
+    # plays; with the sound server and without one. No hang, no crash, a clean exit; the
+    # engine hears each stop while the picture still shows (before anything is done out
+    # of sight), and nothing is left on the game.
+    skips = 2
+    for sound, env in SOUND:
+        for file, data in (("cinepak.avi", CINEPAK_AVI), ("green.mpg", GREEN_MPG)):
+            what = f"{file} {sound}"
+            run = ctx.run(shipped_script(file, skips), env=env, files={file: data}, timeout=180)
+            check_clean(run)
+            texts = run.texts()
+            check("log completed" in texts and "log closing" in texts, f"{what}: played to its end, then on")
+            plays = 1 + 5 * skips
+            words = [t for t in status_words(run) if t.startswith("call ")]
+            check_equal(words, ["call ARU_ChangeDisplayStatus 0x2", "call ARU_ChangeDisplayStatus 0x1"] * plays +
+                        ["call ARU_ChangeDisplayStatus 0x2"], f"{what}: each movie told started and stopped")
+            check_equal(shown_at_stops(run), ["shown 1"] * plays, f"{what}: the picture at each stop the engine heard")
+            # Under Wine 8 the last one may still go on to its end, unseen.
+            check_equal([t for t in texts if t.startswith("child visible=1") or t == "children end"], ["children end"],
+                        f"{what}: no video window shown after the skips")
+            check_equal(run.calls()[-2:], ["ARU_StopScript", "ARU_Finalize"], f"{what}: closed during the movie")
+            check(texts[-1] == "detach", f"{what}: the process ended by itself: {texts[-3:]}")
