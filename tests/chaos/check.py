@@ -401,7 +401,10 @@ class Checker:
                 self.check(R, 1, why == "the game closing",
                            f"menu save {command} posted at {start} was ignored with nothing to excuse it")
             return
-        restarted = any(e.text == "e StopScript" and e.tid == window and start < e.seq < end for e in events)
+        # A stop of the script followed by a start: the close's stop is none.
+        last_start = max((e.seq for e in events if e.text.startswith("e StartScript")), default=0)
+        restarted = any(e.text == "e StopScript" and e.tid == window and start < e.seq < min(end, last_start)
+                        for e in events)
         if 40100 <= command <= 40149 or 40500 <= command <= 40519 or 40550 <= command <= 40569:
             if 40100 <= command <= 40149:
                 exists = (command - 40100) in m.slots

@@ -36,7 +36,7 @@ def start():
     return [(WINDOW, "e StartScript SYSTEM.ARU"), (SCRIPT, "script begin 1"), (WINDOW, "d StartScript")]
 
 
-def journal(restart_writes=True, end_writes=True, dropped_load=None, more=()):
+def journal(restart_writes=True, end_writes=True, dropped_load=None, more=(), before_close=()):
     """A run: the script reads the system data and saves slot 3; a restart; the close.
     dropped_load: the player's load of slot 3 is not carried out while the script's
     thread waits for that host function (an index), before the restart."""
@@ -51,7 +51,7 @@ def journal(restart_writes=True, end_writes=True, dropped_load=None, more=()):
                   (SCRIPT, f"r {dropped_load} int 0")]
     lines += list(more)
     lines += (system_written() if restart_writes else []) + [(WINDOW, "e StopScript"), (WINDOW, "d StopScript")]
-    lines += start()
+    lines += start() + list(before_close)
     lines += (system_written() if end_writes else []) + [(WINDOW, "e StopScript"), (WINDOW, "d StopScript"),
                                                          (WINDOW, "e Finalize"), (WINDOW, "d Finalize"),
                                                          (WINDOW, "detach")]
@@ -118,6 +118,16 @@ class Checker(unittest.TestCase):
         # a movie's request under way is waited for instead.
         self.assertEqual(self.broken(journal(dropped_load=15), folder_files()), ([], []))
         numbers, failures = self.broken(journal(dropped_load=130), folder_files())
+        self.assertEqual(numbers, [1], failures)
+
+    def test_a_load_refused_in_a_name_dialog_left_open_until_the_close(self):
+        # Its marker came back within the dialog and none came after it: the command is
+        # settled at the close, whose stop of the script is no restart for it.
+        refused = [(PLAYER, "p 40104 0 marker=1"), (SCRIPT, "h 15 int 100"), (WINDOW, handed_out(100, 1, b"x")),
+                   (WINDOW, "marker 1"), (SCRIPT, "r 15 int 0")]
+        self.assertEqual(self.broken(journal(before_close=refused), folder_files()), ([], []))
+        restarted = refused + [(WINDOW, "e StopScript"), (WINDOW, "d StopScript")] + start()
+        numbers, failures = self.broken(journal(before_close=restarted), folder_files())
         self.assertEqual(numbers, [1], failures)
 
     def test_a_script_save_ignored_before_a_restart(self):
