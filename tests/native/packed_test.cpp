@@ -79,6 +79,7 @@ TEST(PackedEntries, WholeEntriesCountsWhatStandsBackToBack) {
       {{1, 0, 0, 0}, 5, 0},                                  // an integer cut short
       {{2, 3, 0, 'a', 'b'}, 5, 0},                           // a string cut short
       {{2, 0}, 5, 0},                                        // no whole length
+      {{1, 0, 0, 0, 0, 2, 0, 0}, 5, 2},                      // an empty string ends the block
       {{1, 9, 9, 9, 9, 3, 0, 0, 0, 0}, 5, 1},                // tag 3 ends the count
       {{2, 0xFF, 0xFF}, 5, 0},                               // a length beyond the block
   };
