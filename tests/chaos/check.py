@@ -128,13 +128,16 @@ class Model:
         return max(manual, key=lambda n: self.slots[n]["order"]) if manual else -1
 
 
-def menu_save_under_way(pending, deferred, dialog_open):
-    """The player's menu save a suspension on the window's thread belongs to. While a
-    name dialog is open, the marked command under way (its loop runs it, above any that
-    waits beneath the dialog); else the oldest one still under way after its marker (it
-    goes on as soon as the dialog has ended, before the window takes the next command)."""
+def menu_save_under_way(pending, deferred, dialogs_open):
+    """The player's menu save a suspension on the window's thread belongs to: the oldest
+    one still under way after its marker whose dialog has ended (it goes on as soon as
+    that dialog has ended, before the loop beneath takes the next command); else the
+    marked command under way (the loop of the dialog open runs it, above any that waits
+    beneath a dialog); else the oldest one waiting beneath a dialog still open."""
     current = [pending] if pending else []
-    for command in (current + deferred if dialog_open else deferred + current):
+    resumed = [c for c in deferred if c[4].get("beneath") not in dialogs_open]
+    beneath = [c for c in deferred if c[4].get("beneath") in dialogs_open]
+    for command in resumed + current + beneath:
         if 40200 <= command[0] <= 40249 and "saved" not in command[4]:
             return command
     return None
@@ -279,14 +282,19 @@ class Checker:
         deferred = []
         names_asked = set()  # threads whose host function 15 is under way
         dialog_opened = 0    # when the window's thread last read names for a dialog
+        dialog_thread = None  # the thread whose request that dialog answers
+        first_name = {}       # asking thread -> the first variable of its names
         failed_menu_saves = 0
         error_boxes = 0
         for e in events:
             k = e.kind
             if k in ("h", "r") and e.words[1] == "15":
                 (names_asked.add if k == "h" else names_asked.discard)(e.tid)
+                if k == "h" and e.words[2] == "int":
+                    first_name[e.tid] = e.words[3]
             elif k == "v" and e.tid == window and e.words[2] == "1" and names_asked:
                 dialog_opened = e.seq
+                dialog_thread = next((t for t in names_asked if first_name.get(t) == e.words[1]), dialog_thread)
             if k == "h":
                 index = int(e.words[1])
                 self.ops[f"host {index}"] += 1
@@ -347,7 +355,11 @@ class Checker:
             elif k == "marker":
                 settled = []
                 if pending and int(e.words[1]) == pending[3]:
-                    (deferred if names_asked and dialog_opened > pending[2] else settled).append(pending)
+                    if names_asked and dialog_opened > pending[2]:
+                        pending[4]["beneath"] = dialog_thread
+                        deferred.append(pending)
+                    else:
+                        settled.append(pending)
                     pending = None
                 if not names_asked:
                     settled, deferred = deferred + settled, []

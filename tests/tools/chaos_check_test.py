@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import check  # noqa: E402
 import savefmt  # noqa: E402
 
-WINDOW, SCRIPT, PLAYER = 11, 22, 33
+WINDOW, SCRIPT, PLAYER, OTHER = 11, 22, 33, 44
 SLOT = savefmt.pack([4, 1] + [0] * 5118)
 SYSTEM = savefmt.pack([7] * 256)
 SUB = savefmt.pack([9] * 4096)
@@ -88,6 +88,27 @@ def menu_saves_around_a_dialog():
     return lines, files
 
 
+def a_menu_save_beneath_a_nested_dialog():
+    """Another thread's name dialog is open throughout. The player's save of slot 5 waits
+    for a script's save; a second dialog opens within the wait, its loop runs the save's
+    marker and the player's save of slot 6. Once that dialog has ended, the save of slot
+    5 goes on before the outer dialog's loop takes the player's save of slot 7."""
+    blocks = {n: savefmt.pack([n, n] + [0] * 5118) for n in (5, 6, 7)}
+
+    def saved(n):
+        return [(WINDOW, "e Suspend"), (WINDOW, handed_out(4352, 5120, blocks[n], n, n).replace(" 0 len", " 1 len")),
+                (WINDOW, f"snap 1 size=921654 tint={n}"), (WINDOW, "e Resume"), (WINDOW, "d Resume")]
+    lines = [(OTHER, "h 15 int 200"), (WINDOW, handed_out(200, 1, b"y")),
+             (PLAYER, "p 40205 0 marker=1"), (SCRIPT, "h 15 int 100"), (WINDOW, handed_out(100, 1, b"x")),
+             (WINDOW, "marker 1"), (PLAYER, "p 40206 0 marker=2")] + saved(6) + [
+             (WINDOW, "marker 2"), (SCRIPT, "r 15 int 0"), (PLAYER, "p 40207 0 marker=3")] + saved(5) + saved(7) + [
+             (WINDOW, "marker 3"), (OTHER, "r 15 int 0")]
+    files = {}
+    for n in (5, 6, 7):
+        files[f"KIRE000{n}.SAV"], files[f"KIRE000{n}.BMP"] = savefmt.slot_file(blocks[n]), picture(n)
+    return lines, files
+
+
 class Checker(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="chaos-check-")
@@ -152,6 +173,14 @@ class Checker(unittest.TestCase):
         swapped["KIRE0005.SAV"] = files["KIRE0006.SAV"]
         numbers, failures = self.broken(journal(more=lines), swapped)
         self.assertEqual(numbers, [1], failures)
+
+    def test_a_menu_save_that_waited_beneath_a_nested_dialog(self):
+        lines, files = a_menu_save_beneath_a_nested_dialog()
+        self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
+        swapped = dict(folder_files(), **files)
+        swapped["KIRE0005.SAV"], swapped["KIRE0007.SAV"] = files["KIRE0007.SAV"], files["KIRE0005.SAV"]
+        numbers, failures = self.broken(journal(more=lines), swapped)
+        self.assertEqual(numbers, [1, 1], failures)
 
     def test_each_fault_breaks_its_promise(self):
         whole = folder_files()
