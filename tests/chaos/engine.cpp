@@ -614,6 +614,15 @@ void Press(HWND box, int button) {
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
 }
 
+// Whether a box has its caption and text. A message box shows before its dialog
+// procedure has set them: it then reads as Wine's own template, captioned "Error" in the
+// system's language, with no text, and a press would answer a question unread.
+bool Ready(const Box &box) {
+  if (box.caption == L"「Kirelo Nasuhe」名前入力") return true;
+  wchar_t text[2] = L"";
+  return GetWindowTextW(GetDlgItem(box.window, 0xFFFF), text, 2) > 0;
+}
+
 // Chooses and journals the answer, presses it, and returns the button.
 int Answer(Random &r, const Box &box) {
   static const std::wstring dialog = L"「Kirelo Nasuhe」名前入力";
@@ -658,6 +667,7 @@ DWORD WINAPI AnswererThread(void *) {
     for (const Box &box : boxes) {
       auto pressed = std::find_if(answered.begin(), answered.end(), [&box](const Pressed &p) { return p.window == box.window; });
       if (pressed == answered.end()) {
+        if (!Ready(box)) continue;
         answered.push_back({box.window, Answer(r, box), GetTickCount()});
       } else if (GetTickCount() - pressed->at > 500) {
         Press(box.window, pressed->button);
