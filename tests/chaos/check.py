@@ -364,7 +364,7 @@ class Checker:
                 if not names_asked:
                     settled, deferred = deferred + settled, []
                 for command in settled:
-                    self.marked_command(R, command, e.seq, events, window, refusal, restarts)
+                    self.marked_command(R, command, e.seq, events, window, refusal)
                 if settled:
                     for i, (tid, started, done) in enumerate(saves_done):
                         if tid == window and done is None:
@@ -375,7 +375,7 @@ class Checker:
                     error_boxes += 1
                     self.check(R, 2, "セーブデータを保存できませんでした" in e.text, f"error box: {e.text}")
         for command in deferred:
-            self.marked_command(R, command, events[-1].seq, events, window, refusal, restarts)
+            self.marked_command(R, command, events[-1].seq, events, window, refusal)
         self.check(R, 2, error_boxes == failed_menu_saves,
                    f"{failed_menu_saves} menu saves wrote nothing, {error_boxes} error boxes told the player")
         if closed and exit_code == 0:
@@ -404,7 +404,7 @@ class Checker:
                 return kind
         return str(c)
 
-    def marked_command(self, R, pending, end, events, window, refusal, restarts):
+    def marked_command(self, R, pending, end, events, window, refusal):
         command, lparam, start, _, facts = pending
         m = self.model
         why = refusal(start, end)
@@ -426,15 +426,19 @@ class Checker:
                 exists = m.autosave_at(command - 40550) is not None
             self.outcomes["load " + ("carried out" if restarted else "of no save, none done" if not exists else
                                      f"refused ({why})" if why else "dropped")] += 1
-            # Another request since the last restart may be the cause: a script's (host
-            # function 13), or the player's (a return to the title asked with a question
-            # restarts once it is answered, which may be after its marker).
-            since = max([b for a, b in restarts if b < start], default=0)
-            requested = any(e.seq != start and since < e.seq < end and
-                            ((e.kind == "h" and e.words[1] == "13") or
-                             (e.kind == "p" and e.words[1] not in ("marker", "close") and
-                              (40100 <= int(e.words[1]) <= 40149 or 40500 <= int(e.words[1]) <= 40569 or
-                               int(e.words[1]) == 40300))) for e in events)
+            # Another request may be the cause: a script's (host function 13) or the
+            # player's (a return to the title asked with a question restarts once it is
+            # answered, which may be after its marker), made since the last restart or
+            # earlier and carried out only now, after restarts of their own. So a restart
+            # is this load's only when the restarts so far outnumber the other requests.
+            others = sum(1 for e in events if e.seq != start and e.seq < end and
+                         ((e.kind == "h" and e.words[1] == "13") or
+                          (e.kind == "p" and e.words[1] not in ("marker", "close") and
+                           (40100 <= int(e.words[1]) <= 40149 or 40500 <= int(e.words[1]) <= 40569 or
+                            int(e.words[1]) == 40300))))
+            stops = sum(1 for e in events if e.text == "e StopScript" and e.tid == window and
+                        e.seq < min(end, last_start))
+            requested = stops <= others
             self.check(R, 1, not restarted or exists or requested,
                        f"load {command} at {start} restarted for a slot with no save")
             self.check(R, 1, restarted or not exists or why is not None,

@@ -151,6 +151,20 @@ class Checker(unittest.TestCase):
         numbers, failures = self.broken(journal(before_close=restarted), folder_files())
         self.assertEqual(numbers, [1], failures)
 
+    def test_a_restart_asked_earlier_carried_out_within_a_load(self):
+        # The script asked for the title again and again; the restarts come one after
+        # the other, the last while the player's load of a slot with no save is under
+        # way. The run's own restart has no request before it: with one request fewer,
+        # a restart is left that only the load can have made.
+        def asked(times):
+            return [(SCRIPT, "h 13 int -1"), (SCRIPT, "r 13 int 0")] * times + [
+                (WINDOW, "e StopScript"), (WINDOW, "d StopScript")] + start() + [
+                (PLAYER, "p 40104 0 marker=1"), (WINDOW, "e StopScript"), (WINDOW, "d StopScript")] + start() + [
+                (WINDOW, "marker 1")]
+        self.assertEqual(self.broken(journal(before_close=asked(3)), folder_files()), ([], []))
+        numbers, failures = self.broken(journal(before_close=asked(2)), folder_files())
+        self.assertEqual(numbers, [1], failures)
+
     def test_a_script_save_ignored_before_a_restart(self):
         # The restart takes the script once the last save before it has ended, a moment
         # the journal does not show: a script's save ignored after that is excused, one
