@@ -4,6 +4,7 @@
 
 #include "app/host_state.h"
 #include "app/name_entry.h"
+#include "app/script_requests.h"
 #include "app/ui_text.h"
 #include "display/display.h"
 #include "display/window_frame.h"
@@ -68,8 +69,12 @@ void OnAbout(HWND window) {
 
 // A save the player asked for that wrote nothing is told, once the engine runs again.
 void OnSave(HWND window, int slot) {
-  if (SaveSlot(slot, 1) == SaveFailed)
-    MessageBoxCp932(window, "セーブデータを保存できませんでした", "エラー", MB_ICONHAND);
+  SaveResult result;
+  {
+    WindowThreadBusy busy;
+    result = SaveSlot(slot, 1);
+  }
+  if (result == SaveFailed) MessageBoxCp932(window, "セーブデータを保存できませんでした", "エラー", MB_ICONHAND);
 }
 
 bool InRange(WPARAM command, int first, int last) { return command >= WPARAM(first) && command <= WPARAM(last); }

@@ -90,14 +90,17 @@ void OnDestroy() {
 }
 
 // A close that comes while this thread serves a host function's request (the name
-// dialog's own message loop runs the close) waits for it: stopping the script then
-// would wait for a thread that waits for this one.
+// dialog's own message loop runs the close), or within a restart or a player's save
+// that answers sent messages while it waits, waits for it: stopping the script then
+// would wait for a thread that waits for this one, or leave the restart or the save to
+// go on against a finalised engine.
 LPARAM DeferredClose;
 bool CloseDeferred;
 
 void OnClose(HWND window, LPARAM lParam) {
   ExitRequested = 0;
-  if (ServingScriptRequest()) {
+  if (WindowEnding) return;  // the end is under way, and answers messages while it waits
+  if (WindowEndMustWait()) {
     // Asked with a question once, the close goes without one if any request wanted that.
     DeferredClose = CloseDeferred && DeferredClose != 0 ? DeferredClose : lParam;
     CloseDeferred = true;
@@ -116,11 +119,26 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     ServedScriptRequest served(InSendMessage() && IsScriptRequestCommand(wParam));
     result = HandleCommand(window, wParam, lParam);
   }
-  if (CloseDeferred && !ServingScriptRequest()) {
+  if (CloseDeferred && !WindowEndMustWait()) {
     CloseDeferred = false;
     PostMessageW(window, WM_CLOSE, 0, DeferredClose);
   }
   return result;
+}
+
+// Windows ends the process once WM_ENDSESSION returns, without WM_DESTROY: the window's
+// end, with everything it writes, comes now. Where it must wait (a name dialog, a
+// restart or a save beneath), the system data is written now and the end follows that,
+// should the process live on.
+void OnEndSession(HWND window) {
+  if (WindowEnding) return;
+  if (!WindowEndMustWait()) {
+    DestroyWindow(window);
+    return;
+  }
+  WriteSystemDataForSessionEnd();
+  DeferredClose = 1;
+  CloseDeferred = true;
 }
 
 void CloseInputMethodStatus(HWND window) {
@@ -183,9 +201,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
       return OnCommand(window, wParam, lParam);
     case WM_ENDSESSION:
-      // Windows ends the process once this returns, without WM_DESTROY: the window's
-      // end, with everything it writes, comes now.
-      if (wParam) DestroyWindow(window);
+      if (wParam) OnEndSession(window);
       return 0;
     default:
       if (message == WheelMessage && WheelMessage != 0) SendToEngine(WM_MOUSEWHEEL, wParam << 16, lParam);

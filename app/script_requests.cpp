@@ -12,6 +12,8 @@ namespace {
 volatile LONG StopUnderWay;
 // Requests the window's thread is serving, nested (window's thread only).
 int RequestsServed;
+// Restarts and player's saves under way on the window's thread, nested.
+int BusyDepth;
 
 }  // namespace
 
@@ -44,6 +46,12 @@ ServedScriptRequest::~ServedScriptRequest() {
 }
 
 bool ServingScriptRequest() { return RequestsServed > 0; }
+
+WindowThreadBusy::WindowThreadBusy() { ++BusyDepth; }
+
+WindowThreadBusy::~WindowThreadBusy() { --BusyDepth; }
+
+bool WindowEndMustWait() { return RequestsServed > 0 || BusyDepth > 0; }
 
 bool BeginScriptStop() {
   if (ServingScriptRequest()) return false;

@@ -27,6 +27,18 @@ struct ServedScriptRequest {
 };
 bool ServingScriptRequest();
 
+// Window's thread: counts a restart or a player's save under way, which may answer
+// messages sent to this thread while it waits (a window's end among them).
+struct WindowThreadBusy {
+  WindowThreadBusy();
+  ~WindowThreadBusy();
+};
+// Whether the window's end must wait for what this thread does beneath it: a request
+// served (the name dialog's loop), a restart or a player's save. Stopping the script
+// there would wait for a thread that waits for this one, or the restart or save would
+// go on against an engine already finalised.
+bool WindowEndMustWait();
+
 // Window's thread, before ARU_StopScript: closes the gate and waits (at most 10 s) for
 // the requests under way, answering them. False, the gate left open, when a request is
 // being served beneath this call: it cannot finish before the stop does.

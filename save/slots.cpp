@@ -142,6 +142,7 @@ bool TakeSaveLockForRestart() {
 }  // namespace
 
 bool RestartScript(int pendingSlot) {
+  WindowThreadBusy busy;
   if (!TakeSaveLockForRestart()) return false;
   bool claimed = ClaimScript();
   if (claimed) Restart(pendingSlot);
@@ -149,7 +150,20 @@ bool RestartScript(int pendingSlot) {
   return claimed;
 }
 
+bool WriteSystemDataForSessionEnd() {
+  if (ScriptEnded) return false;
+  if (SaveLockHeldHere) {  // a restart beneath, waiting for its requests
+    WriteSystemData();
+    return true;
+  }
+  if (!WaitForSaveLock(SaveWaitMs)) return false;
+  WriteSystemData();
+  ReleaseSaveLock();
+  return true;
+}
+
 void RequestSlotLoad(int number, int byPosition) {
+  WindowThreadBusy busy;
   if (!ScriptStarted || !TakeSaveLockForRestart()) return;
   int pending = -1;
   AcquireSpinLock(&SlotTableLock);

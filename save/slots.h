@@ -32,6 +32,11 @@ extern DWORD SaveWaitMs;
 // thread serves such a request beneath the call (stopping would wait for it).
 bool RestartScript(int pendingSlot);
 
+// Window's thread, when the session ends while the script cannot be stopped (the
+// window's end must wait): the system data the end would write, written now under
+// SaveLock. False when the script has ended or the lock did not come.
+bool WriteSystemDataForSessionEnd();
+
 // Restarts the script to load a slot (byPosition: an autosave named by menu position).
 void RequestSlotLoad(int number, int byPosition);
 

@@ -560,6 +560,120 @@ TEST(ScriptLifeWindow, ACloseWithinTheNameDialogWaitsForIt) {
   DestroyMainWindow(window);
 }
 
+// Windows ends the session while the name dialog a script asked for is open (its loop
+// answers WM_ENDSESSION): the system data is on disk when the message returns, and the
+// script is not stopped under the thread that waits for the dialog; the window ends
+// once the dialog has, should the process live on.
+TEST(ScriptLifeWindow, ASessionEndWithinTheNameDialogWritesAndWaits) {
+  fake::Install();
+  TestSaveFolder folder("session-end-in-dialog");
+  HWND window = CreateMainWindow();
+  ASSERT_NE(window, nullptr);
+  SystemDataRequested = 1;
+  fake::variablesBlock = Packed(4, 1);
+  int servedAtStop = -1;
+  fake::onStopScript = [&] { servedAtStop = int(ScriptRequestsWaiting); };
+  bool writtenAtOnce = false;
+  int stopsAtOnce = -1;
+  DWORD windowThread = GetCurrentThreadId();
+  std::thread session([&] {
+    HWND dialog = nullptr;
+    for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < 5000; Sleep(5))
+      dialog = VisibleDialog(windowThread, L"「Kirelo Nasuhe」名前入力");
+    if (!dialog) return;
+    SendMessageW(window, WM_QUERYENDSESSION, 0, 0);
+    SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+    writtenAtOnce = folder.Exists("KIRESYS.SAV");
+    stopsAtOnce = Count(fake::calls, "ARU_StopScript");
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(50200, BN_CLICKED), 0);
+  });
+  EngineThread script([&] { TakeIntValue(fake::registered[15](MakeIntValue(300))); });
+  PumpUntil([&] { return !IsWindow(window); });
+  session.join();
+  fake::onStopScript = nullptr;
+  EXPECT_TRUE(writtenAtOnce) << "no system data when WM_ENDSESSION returned";
+  EXPECT_EQ(stopsAtOnce, 0) << "the script was stopped within the dialog";
+  EXPECT_TRUE(script.Ended());
+  EXPECT_FALSE(IsWindow(window)) << "the window did not end after the dialog";
+  EXPECT_EQ(servedAtStop, 0) << "the script was stopped while it waited for its dialog";
+  DestroyMainWindow(window);
+}
+
+// The engine sends the window a close (no question) while the player's save waits for
+// a save of the script's (the wait answers sent messages): the player's save is made
+// once the script's has ended, no box, and the window ends after it.
+TEST(ScriptLifeWindow, ACloseWithinAMenuSaveWaitsForIt) {
+  fake::Install();
+  TestSaveFolder folder("close-in-menu-save");
+  HWND window = CreateMainWindow();
+  ASSERT_NE(window, nullptr);
+  fake::variablesBlock = Packed(4, 1);
+  SaveWaitMs = 2000;
+  mainThread = GetCurrentThreadId();
+  Signal suspended, menuWaits, release;
+  queued = &menuWaits;
+  SaveQueued = [] {
+    if (GetCurrentThreadId() == mainThread && queued) queued->Set();
+  };
+  fake::onSuspend = [&] {
+    suspended.Set();
+    release.Wait();
+  };
+  EngineThread script([] { SaveResultOf(3); });
+  ASSERT_TRUE(suspended.Wait());
+  std::thread closer([&] {
+    if (menuWaits.Wait()) SendMessageW(window, WM_CLOSE, 0, 1);
+    release.Set();
+  });
+  BoxAnswerer box(L"エラー", IDOK);
+  PostMessageW(window, WM_COMMAND, CMD_SAVE_FIRST + 5, 0);
+  PumpUntil([&] { return !IsWindow(window); });
+  box.StopLooking();
+  closer.join();
+  SaveQueued = nullptr;
+  queued = nullptr;
+  SaveWaitMs = 10000;
+  EXPECT_TRUE(script.Ended());
+  EXPECT_FALSE(IsWindow(window)) << "the close was lost";
+  EXPECT_FALSE(box.found) << "the player's save was reported failed";
+  EXPECT_TRUE(folder.Exists("KIRE0003.SAV"));
+  EXPECT_TRUE(folder.Exists("KIRE0005.SAV")) << "the player's save was not made";
+  DestroyMainWindow(window);
+}
+
+// Windows ends the session while a return to the title waits for a request of the
+// script's under way (the restart answers sent messages meanwhile): the system data is
+// written at once, the restart is carried out whole, and the window's end follows it;
+// the engine is called for nothing after its finalisation.
+TEST(ScriptLifeWindow, ASessionEndWithinARestartWaitsForIt) {
+  fake::Install();
+  TestSaveFolder folder("session-end-in-restart");
+  HWND window = CreateMainWindow();
+  ASSERT_NE(window, nullptr);
+  SystemDataRequested = 1;
+  fake::variablesBlock = Packed(4, 1);
+  const size_t before = fake::calls.size();
+  bool writtenAtOnce = false;
+  InterlockedIncrement(&ScriptRequestsWaiting);  // a request under way, answered by the stop's wait
+  std::thread session([&] {
+    for (DWORD start = GetTickCount(); !ScriptBeingStopped() && GetTickCount() - start < 5000;) Sleep(1);
+    SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+    writtenAtOnce = folder.Exists("KIRESYS.SAV");
+    InterlockedDecrement(&ScriptRequestsWaiting);
+  });
+  PostMessageW(window, WM_COMMAND, CMD_TITLE, 1);
+  PumpUntil([&] { return !IsWindow(window); });
+  session.join();
+  EXPECT_TRUE(writtenAtOnce) << "no system data when WM_ENDSESSION returned";
+  std::vector<std::string> life;
+  for (size_t i = before; i < fake::calls.size(); ++i)
+    if (fake::calls[i].rfind("ARU_St", 0) == 0 || fake::calls[i] == "ARU_Finalize") life.push_back(fake::calls[i]);
+  EXPECT_EQ(life, (std::vector<std::string>{"ARU_StopScript", "ARU_StartScript SYSTEM.ARU", "ARU_StopScript",
+                                             "ARU_Finalize"}));
+  EXPECT_EQ(fake::calls.back(), "ARU_Finalize") << "the engine was called after its finalisation";
+  DestroyMainWindow(window);
+}
+
 // While a box or the name dialog of ours is open, the ones beneath it (their loops run
 // it) cannot be pressed: ended from within the later one's loop, a box would drop the
 // next message, the player's next command, when its own loop goes on.
