@@ -35,11 +35,11 @@ struct MovieGraph {
 };
 // The movie loaded.
 MovieGraph Graph;
-// Under Wine (MovieWorkarounds.finishOutOfSight), a movie with sound the script stopped
-// before its end: hidden and muted, it goes on to its end, and is stopped and released
-// only there. Wine 8 keeps a GStreamer pipeline (two sockets and about 900 KB) of every
-// movie stopped on its way, and the seek that takes a silent AVI movie to its end (below)
-// hangs the stop of one with sound.
+// Under Wine (MovieWorkarounds.finishOutOfSight), a movie the script stopped before its
+// end, other than a silent AVI one: hidden and muted, it goes on to its end, and is
+// stopped and released only there. Wine 8 keeps a GStreamer pipeline (two sockets and
+// about 900 KB) of every movie stopped on its way, and the seek that takes a silent AVI
+// movie to its end (below) hangs the stop of one with sound and an MPEG stream's.
 MovieGraph OutOfSight;
 // Under Wine (MovieWorkarounds.keptClock), one reference clock for the player's life,
 // given to every graph. A graph left to make its own releases that clock with it at
@@ -51,8 +51,8 @@ IReferenceClock *MovieClock;
 // out again before the graph goes. Wine's renderer leaves about 400 KB of heap behind
 // each time one is destroyed, which a renderer per movie turns into a steady growth.
 IBaseFilter *MovieRenderer;
-// The movie loaded is an AVI file without sound, or a movie with sound.
-bool MovieIsSilentAvi, MovieHasSound;
+// The movie loaded is an AVI file without sound.
+bool MovieIsSilentAvi;
 
 template <typename Interface>
 void Release(Interface *&reference) {
@@ -286,8 +286,7 @@ int StartMovie(const char *file, HWND window) {
     MoviePlaying = MovieLoaded = 0;
     return -1;
   }
-  MovieHasSound = GraphHasSound(Graph.builder);
-  MovieIsSilentAvi = kind == AviFile && !MovieHasSound;
+  MovieIsSilentAvi = kind == AviFile && !GraphHasSound(Graph.builder);
   DropIdleRenderer();
   if (MovieWorkarounds.keptClock) UsePlayerClock();
   RECT client;
@@ -332,8 +331,8 @@ void FinishBeforeStop() {
   if (moved && Graph.events) Graph.events->WaitForCompletion(EndWaitMs, &code);
 }
 
-// The movie with sound the script stopped goes on hidden and muted, its events to the
-// window as the out-of-sight notice; the player is then idle.
+// The movie the script stopped goes on hidden and muted, its events to the window as
+// the out-of-sight notice; the player is then idle.
 void PutOutOfSight() {
   StopOutOfSight();
   if (Graph.window) Graph.window->put_Visible(OAFALSE);
@@ -346,13 +345,16 @@ void PutOutOfSight() {
     Graph.events->SetNotifyWindow(reinterpret_cast<OAHWND>(OwnerWindow), WM_COMMAND, MovieOutOfSightNotice);
   OutOfSight = Graph;
   Graph = MovieGraph();
+  // One that reached its end before the stop, not yet polled, has told it already: it
+  // sends no notice more.
+  EndOutOfSightAtItsEnd();
 }
 
 }  // namespace
 
 void StopMovie() {
   // The engine hears of the stop at once, before anything is done out of sight.
-  const bool outOfSight = MovieWorkarounds.finishOutOfSight && MoviePlaying && MovieHasSound;
+  const bool outOfSight = MovieWorkarounds.finishOutOfSight && MoviePlaying && !MovieIsSilentAvi;
   const bool finish = MovieWorkarounds.seekBeforeStop && MoviePlaying && MovieIsSilentAvi;
   if (outOfSight || finish) ARU_ChangeDisplayStatus(MovieStopped);
   if (outOfSight) {

@@ -44,7 +44,7 @@ void StopMovie();
 void StopMovieWithScript();
 int CreateMovieGraph();  // 0, or -1 when no graph could be made
 void ReleaseMovieGraph();
-// Under Wine, a movie with sound the script stops goes on to its end hidden and muted
+// Under Wine, a movie the script stops (but a silent AVI one) goes on to its end hidden and muted
 // (movie_accommodations.h): its events end it there; a new movie ends it at once.
 void EndOutOfSightAtItsEnd();
 void StopOutOfSight();

@@ -19,8 +19,8 @@
 //   movie stopped before its end; a silent AVI movie moved to its end first and let
 //   reach it leaves none, but the stop of a movie with sound hangs after that seek, and
 //   an MPEG program stream hangs in it. Wine 10 keeps none either way.
-// - the out-of-sight finish: a movie with sound that Wine 8 is let play to its end,
-//   hidden and muted, leaves no pipeline either.
+// - the out-of-sight finish: any other movie (with sound, or an MPEG stream) that Wine 8
+//   is let play to its end, hidden and muted, leaves no pipeline either.
 // Wine 9 was not measured and takes what Wine 8 needs.
 MovieAccommodations AccommodationsFor(const char *wineVersion) {
   MovieAccommodations accommodations;

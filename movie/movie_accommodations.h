@@ -9,7 +9,7 @@ struct MovieAccommodations {
   bool keptRenderer = false;      // one classic video renderer for the player's life
   bool keptClock = false;         // one system reference clock for the player's life
   bool seekBeforeStop = false;    // a silent AVI movie stopped is moved to its end first
-  bool finishOutOfSight = false;  // a movie with sound stopped goes on to its end unseen, unheard
+  bool finishOutOfSight = false;  // any other movie stopped goes on to its end unseen, unheard
 };
 
 // The accommodations a Wine of this version needs: none for null (Windows).
