@@ -35,7 +35,9 @@ class BoxAnswerer {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
     wchar_t caption[256];
-    if (pid == GetCurrentProcessId() && IsWindowVisible(window) && GetWindowTextW(window, caption, 256) &&
+    // Read as stored: GetWindowText sends the window's thread a message, and a test that
+    // joins this thread while that one waits would wait for good.
+    if (pid == GetCurrentProcessId() && IsWindowVisible(window) && InternalGetWindowText(window, caption, 256) &&
         self->caption_ == caption) {
       self->box_ = window;
       return FALSE;
@@ -48,7 +50,7 @@ class BoxAnswerer {
     if (!box_) return;
     found = true;
     wchar_t buffer[1024] = L"";
-    GetWindowTextW(GetDlgItem(box_, 0xFFFF), buffer, 1024);
+    InternalGetWindowText(GetDlgItem(box_, 0xFFFF), buffer, 1024);
     text = buffer;
     if (onFound_) onFound_();
     PostMessageW(box_, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), LPARAM(GetDlgItem(box_, button_)));

@@ -105,7 +105,7 @@ BOOL CALLBACK MatchVisibleDialog(HWND window, LPARAM param) {
   auto *f = reinterpret_cast<FoundDialog *>(param);
   wchar_t name[16] = L"", caption[128] = L"";
   GetClassNameW(window, name, 16);
-  GetWindowTextW(window, caption, 128);
+  InternalGetWindowText(window, caption, 128);  // no message to the window's thread
   if (wcscmp(name, L"#32770") == 0 && IsWindowVisible(window) && wcscmp(caption, f->caption) == 0) {
     f->window = window;
     return FALSE;
