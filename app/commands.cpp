@@ -40,6 +40,9 @@ void OnVoice(int command) {
 }
 
 LRESULT OnScreenMode(HWND window) {
+  // A change of display mode answers sent messages while Windows tells the other
+  // windows of it: a window's end from there waits until the switch is over.
+  WindowThreadBusy busy;
   int next = (ScreenMode == CMD_FULLSCREEN) ? CMD_WINDOWED : CMD_FULLSCREEN;
   ScreenMode = next;
   SetCheckMarks(ScreenModeGroup, ScreenMode);

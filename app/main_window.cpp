@@ -26,10 +26,15 @@ void SendToEngine(UINT message, WPARAM wParam, LPARAM lParam) {
   if (EngineWindow) SendMessageW(EngineWindow, message, wParam, lParam);
 }
 
+// The window's end has written the system data: a session's end that comes later in
+// the end (its waits answer sent messages) has nothing more to write.
+bool EndWroteSystemData;
+
 // The whole bring-up of the engine; false when the engine failed to initialise.
 bool OnCreate(HWND window, const CREATESTRUCTW *create) {
   // Commands the first script sends during creation must reach this window.
   MainWindow = window;
+  EndWroteSystemData = false;
   Instance = create->hInstance;
   SavedErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS);
   StartupStep("window created");
@@ -81,6 +86,7 @@ void OnDestroy() {
   EndScript();        // a save of the engine's threads is over first
   BeginScriptStop();  // and so are the requests that wait for this thread
   WriteSystemData();  // only once the script has read its system data
+  EndWroteSystemData = true;
   ShutdownMoviePlayer();
   EngineApi.ARU_StopScript();
   EngineApi.ARU_Finalize();
@@ -131,7 +137,10 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
 // restart or a save beneath), the system data is written now and the end follows that,
 // should the process live on.
 void OnEndSession(HWND window) {
-  if (WindowEnding) return;
+  if (WindowEnding) {  // the end waits beneath for a save or the script's requests
+    if (!EndWroteSystemData) WriteSystemData();
+    return;
+  }
   if (!WindowEndMustWait()) {
     DestroyWindow(window);
     return;

@@ -641,6 +641,39 @@ TEST(ScriptLifeWindow, ACloseWithinAMenuSaveWaitsForIt) {
   DestroyMainWindow(window);
 }
 
+// Windows ends the session while the window's own end waits for a save of the
+// script's: the system data is on disk when WM_ENDSESSION returns (the process may end
+// there), and the end goes on as before once the save is over.
+TEST(ScriptLifeWindow, ASessionEndWithinTheWindowsEndWritesAtOnce) {
+  fake::Install();
+  TestSaveFolder folder("session-end-in-end");
+  HWND window = CreateMainWindow();
+  ASSERT_NE(window, nullptr);
+  SystemDataRequested = 1;
+  fake::variablesBlock = Packed(4, 1);
+  Signal suspended, release;
+  bool writtenAtOnce = false;
+  fake::onSuspend = [&] {
+    suspended.Set();
+    release.Wait();
+  };
+  EngineThread script([] { SaveResultOf(3); });
+  ASSERT_TRUE(suspended.Wait());
+  std::thread session([&] {
+    for (DWORD start = GetTickCount(); !WindowEnding && GetTickCount() - start < 5000;) Sleep(1);
+    SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+    writtenAtOnce = folder.Exists("KIRESYS.SAV");
+    release.Set();
+  });
+  DestroyWindow(window);
+  session.join();
+  EXPECT_TRUE(script.Ended());
+  EXPECT_TRUE(writtenAtOnce) << "no system data when WM_ENDSESSION returned";
+  EXPECT_EQ(fake::calls.back(), "ARU_Finalize");
+  EXPECT_TRUE(folder.Exists("KIRE0003.SAV"));
+  DestroyMainWindow(nullptr);
+}
+
 // Windows ends the session while a return to the title waits for a request of the
 // script's under way (the restart answers sent messages meanwhile): the system data is
 // written at once, the restart is carried out whole, and the window's end follows it;
