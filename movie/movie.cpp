@@ -374,13 +374,23 @@ void StopOutOfSight() {
   ReleaseGraph(OutOfSight);
 }
 
+namespace {
+
+// A graph's event after which it plays no more: its end, or a stop of its own on an
+// error (a movie that polled as playing after one would keep its script waiting).
+bool EndsTheMovie(long code) {
+  return code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT || code == EC_STREAM_ERROR_STOPPED;
+}
+
+}  // namespace
+
 void EndOutOfSightAtItsEnd() {
   if (!OutOfSight.events) return;
   long code;
   LONG_PTR first, second;
   bool ended = false;
   while (OutOfSight.events->GetEvent(&code, &first, &second, 0) == S_OK) {
-    ended = ended || code == EC_COMPLETE;
+    ended = ended || EndsTheMovie(code);
     OutOfSight.events->FreeEventParams(code, first, second);
   }
   if (ended) StopOutOfSight();
@@ -391,7 +401,7 @@ int PollMovieEvents() {
   long code;
   LONG_PTR first, second;
   while (Graph.events->GetEvent(&code, &first, &second, 0) == S_OK) {
-    if (code == EC_COMPLETE) MoviePlaying = 0;
+    if (EndsTheMovie(code)) MoviePlaying = 0;
     Graph.events->FreeEventParams(code, first, second);
   }
   return MoviePlaying;
