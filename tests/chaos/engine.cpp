@@ -577,7 +577,7 @@ DWORD WINAPI PlayerThread(void *) {
 
 struct Box {
   HWND window;
-  std::wstring caption;
+  std::wstring caption, text;
 };
 
 BOOL CALLBACK CollectBoxes(HWND window, LPARAM param) {
@@ -588,9 +588,11 @@ BOOL CALLBACK CollectBoxes(HWND window, LPARAM param) {
   // Only what a player can press: a box disabled beneath another is left alone.
   if (pid == GetCurrentProcessId() && IsWindowVisible(window) && IsWindowEnabled(window) &&
       wcscmp(className, L"#32770") == 0) {
-    wchar_t caption[128] = L"";
-    GetWindowTextW(window, caption, 128);
-    reinterpret_cast<std::vector<Box> *>(param)->push_back({window, caption});
+    // Read as stored: no message to the window's thread, which may be busy.
+    wchar_t caption[128] = L"", text[512] = L"";
+    InternalGetWindowText(window, caption, 128);
+    if (HWND item = GetDlgItem(window, 0xFFFF)) InternalGetWindowText(item, text, 512);
+    reinterpret_cast<std::vector<Box> *>(param)->push_back({window, caption, text});
   }
   return TRUE;
 }
@@ -614,13 +616,15 @@ void Press(HWND box, int button) {
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
 }
 
-// Whether a box has its caption and text. A message box shows before its dialog
-// procedure has set them: it then reads as Wine's own template, captioned "Error" in the
-// system's language, with no text, and a press would answer a question unread.
-bool Ready(const Box &box) {
-  if (box.caption == L"「Kirelo Nasuhe」名前入力") return true;
-  wchar_t text[2] = L"";
-  return GetWindowTextW(GetDlgItem(box.window, 0xFFFF), text, 2) > 0;
+// Whether a box has its caption and text: a message box can show before its dialog
+// procedure has set them, and then reads as Wine's own template, captioned "Error" in
+// the system's language, with no text; a press would answer a question unread. So a
+// box is answered once it has read the same, with a text, twice in a row.
+bool Settled(const Box &box, const std::vector<Box> &before) {
+  if (box.caption != L"「Kirelo Nasuhe」名前入力" && box.text.empty()) return false;
+  return std::any_of(before.begin(), before.end(), [&box](const Box &b) {
+    return b.window == box.window && b.caption == box.caption && b.text == box.text;
+  });
 }
 
 // Chooses and journals the answer, presses it, and returns the button.
@@ -636,12 +640,10 @@ int Answer(Random &r, const Box &box) {
     button = r.Chance(0.7) ? 50200 : 50201;
     Journal("b name %s", button == 50200 ? "ok" : "cancel");
   } else {
-    wchar_t text[512] = L"";
-    GetWindowTextW(GetDlgItem(box.window, 0xFFFF), text, 512);
     bool question = box.caption == L"確認" || box.caption == L"終了確認";
     bool yes = !question || (box.caption == L"終了確認" ? ending != 0 || r.Chance(0.05) : r.Chance(0.6));
     button = yes ? IDOK : IDCANCEL;
-    Journal("b %s %s -> %s", Utf8(box.caption).c_str(), Utf8(text).c_str(), yes ? "ok" : "cancel");
+    Journal("b %s %s -> %s", Utf8(box.caption).c_str(), Utf8(box.text).c_str(), yes ? "ok" : "cancel");
   }
   Press(box.window, button);
   return button;
@@ -658,16 +660,18 @@ DWORD WINAPI AnswererThread(void *) {
     DWORD at;
   };
   std::vector<Pressed> answered;
+  std::vector<Box> boxes;
   while (!playerStop) {
     Sleep(DWORD(r.Between(2, 30)));
-    std::vector<Box> boxes;
+    std::vector<Box> before;
+    before.swap(boxes);
     EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&boxes));
     answered.erase(std::remove_if(answered.begin(), answered.end(), [](const Pressed &p) { return !IsWindow(p.window); }),
                    answered.end());
     for (const Box &box : boxes) {
       auto pressed = std::find_if(answered.begin(), answered.end(), [&box](const Pressed &p) { return p.window == box.window; });
       if (pressed == answered.end()) {
-        if (!Ready(box)) continue;
+        if (!Settled(box, before)) continue;
         answered.push_back({box.window, Answer(r, box), GetTickCount()});
       } else if (GetTickCount() - pressed->at > 500) {
         Press(box.window, pressed->button);
