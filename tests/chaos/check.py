@@ -294,7 +294,14 @@ class Checker:
                     first_name[e.tid] = e.words[3]
             elif k == "v" and e.tid == window and e.words[2] == "1" and names_asked:
                 dialog_opened = e.seq
-                dialog_thread = next((t for t in names_asked if first_name.get(t) == e.words[1]), dialog_thread)
+                opened = next((t for t in names_asked if first_name.get(t) == e.words[1]), None)
+                if opened is not None and opened != dialog_thread:
+                    # A new dialog opens in the innermost wait: that of a save whose own
+                    # dialog has ended, if one is still under way.
+                    for command in deferred:
+                        if command[4].get("beneath") not in names_asked and "saved" not in command[4]:
+                            command[4]["beneath"] = opened
+                dialog_thread = opened if opened is not None else dialog_thread
             if k == "h":
                 index = int(e.words[1])
                 self.ops[f"host {index}"] += 1
