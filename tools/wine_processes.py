@@ -42,6 +42,14 @@ def _read(path):
         return None
 
 
+def servers():
+    """Pids of the lane's Wine servers."""
+    wanted = b"WINEPREFIX=" + os.path.abspath(prefix()).encode()
+    return [int(pid) for pid in filter(str.isdigit, os.listdir("/proc"))
+            if (_read(f"/proc/{pid}/comm") or b"").startswith(b"wineserver") and
+            wanted in (_read(f"/proc/{pid}/environ") or b"").split(b"\0")]
+
+
 def programs():
     """(pid, command line) of every process of the lane that is a Windows program and
     not one of Wine's own."""

@@ -6,6 +6,7 @@ import subprocess
 
 import harness
 import savefmt
+import wine_processes
 
 from cases.common import (Failure, Skipped, check, check_clean, check_equal, scenario, settings_bytes,
                           slot_values)
@@ -174,18 +175,38 @@ def save_onto_a_full_disk(ctx):
         with open(os.path.join(folder, "filler"), "wb") as f:
             f.write(bytes(free - 8192))  # room for the settings file, not for a save
 
+    def server_view():
+        """Whether the lane's Wine server, which opens the program's files in its own
+        mount namespace, sees the small file system (its filler file)."""
+        views = []
+        for pid in wine_processes.servers():
+            inside = f"/proc/{pid}/root{folder}/filler"
+            mounts = [line.split()[4] + " " + " ".join(line.split()[6:line.split().index("-")])
+                      for line in (open(f"/proc/{pid}/mountinfo").read().splitlines()
+                                   if os.path.exists(f"/proc/{pid}/mountinfo") else [])
+                      if harness.ROOT in line.split()[4]]
+            views.append(f"server {pid} sees the filler: {os.path.exists(inside)}, its mounts of the project: {mounts}")
+        return views
+
     def seen(run):
         """What the run showed and wrote, on the small file system and beneath it."""
         on_disk = sorted(os.listdir(folder)) if os.path.ismount(folder) else "(not mounted)"
         unmount()
         beneath = sorted(os.listdir(folder))
-        return (f"boxes: {[t for t in run.texts() if t.startswith('box ')]}; host 10 and commands: "
+        return (f"{view}; boxes: {[t for t in run.texts() if t.startswith('box ')]}; host 10 and commands: "
                 f"{[t for t in run.texts() if t.startswith(('host ', 'send '))]}; files on the full disk: {on_disk}; "
                 f"files beneath it, written where the program's Wine server does not see the mount: {beneath}")
 
+    view = "the Wine server's view not read"
+
+    def fill_and_look():
+        nonlocal view
+        fill_the_disk()
+        view = "; ".join(server_view())
+
     try:
         run = ctx.run("setvar 4352 int 5\nsend 40207\nlog after\nquit\n", watch='answer "エラー" ok\n',
-                      before_run=fill_the_disk)
+                      before_run=fill_and_look)
         check_clean(run)
         told = "box エラー: セーブデータを保存できませんでした" in run.texts()
         left = sorted(os.listdir(folder)) == ["KIRE0007.BMP", "KIRE0007.SAV", "KIRELO.ID", "filler"]
