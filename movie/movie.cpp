@@ -21,6 +21,8 @@ namespace {
 const LONG VideoWindowStyle = 0x46000000;  // WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
 const DWORD MovieStarts = 2, MovieStopped = 1;
 const long EndWaitMs = 500;
+// How long a new movie waits for one still finishing out of sight.
+const long OutOfSightWaitMs = 1000;
 
 HWND OwnerWindow, DrainWindow;
 
@@ -269,7 +271,13 @@ bool GraphHasSound(IGraphBuilder *builder) {
 
 int StartMovie(const char *file, HWND window) {
   if (MovieLoaded) StopMovie();
-  // The kept renderer can stand in one graph only: a movie still out of sight stops now.
+  // The kept renderer can stand in one graph only: a movie still out of sight stops now,
+  // once it has reached its end if that comes within a second (Wine 8 keeps the pipeline
+  // of one stopped on its way: a movie skipped and the next one started at once).
+  if (OutOfSight.events) {
+    long code = 0;
+    OutOfSight.events->WaitForCompletion(OutOfSightWaitMs, &code);
+  }
   StopOutOfSight();
   if (!Graph.builder) {
     MoviePlaying = MovieLoaded = 0;
