@@ -130,13 +130,13 @@ class Model:
 
 def menu_save_under_way(pending, deferred, dialogs_open):
     """The player's menu save a suspension on the window's thread belongs to: the oldest
-    one still under way after its marker whose dialog has ended (it goes on as soon as
-    that dialog has ended, before the loop beneath takes the next command); else the
-    marked command under way (the loop of the dialog open runs it, above any that waits
-    beneath a dialog); else the oldest one waiting beneath a dialog still open."""
+    one still under way after its marker whose dialogs have all ended (it goes on as
+    soon as the last has ended, before the loop beneath takes the next command); else
+    the marked command under way (the loop of the dialog open runs it, above any that
+    waits beneath a dialog); else the oldest one waiting beneath a dialog still open."""
     current = [pending] if pending else []
-    resumed = [c for c in deferred if c[4].get("beneath") not in dialogs_open]
-    beneath = [c for c in deferred if c[4].get("beneath") in dialogs_open]
+    resumed = [c for c in deferred if not (c[4]["beneath"] & dialogs_open)]
+    beneath = [c for c in deferred if c[4]["beneath"] & dialogs_open]
     for command in resumed + current + beneath:
         if 40200 <= command[0] <= 40249 and "saved" not in command[4]:
             return command
@@ -282,7 +282,7 @@ class Checker:
         deferred = []
         names_asked = set()  # threads whose host function 15 is under way
         dialog_opened = 0    # when the window's thread last read names for a dialog
-        dialog_thread = None  # the thread whose request that dialog answers
+        dialog_open_at = {}   # asking thread -> when the window read names for its dialog
         first_name = {}       # asking thread -> the first variable of its names
         failed_menu_saves = 0
         error_boxes = 0
@@ -292,16 +292,16 @@ class Checker:
                 (names_asked.add if k == "h" else names_asked.discard)(e.tid)
                 if k == "h" and e.words[2] == "int":
                     first_name[e.tid] = e.words[3]
+                dialog_open_at.pop(e.tid, None)
             elif k == "v" and e.tid == window and e.words[2] == "1" and names_asked:
                 dialog_opened = e.seq
                 opened = next((t for t in names_asked if first_name.get(t) == e.words[1]), None)
-                if opened is not None and opened != dialog_thread:
-                    # A new dialog opens in the innermost wait: that of a save whose own
-                    # dialog has ended, if one is still under way.
+                if opened is not None and opened not in dialog_open_at:
+                    dialog_open_at[opened] = e.seq
+                    # A dialog opens in the innermost loop, above every save still waiting.
                     for command in deferred:
-                        if command[4].get("beneath") not in names_asked and "saved" not in command[4]:
-                            command[4]["beneath"] = opened
-                dialog_thread = opened if opened is not None else dialog_thread
+                        if "saved" not in command[4]:
+                            command[4]["beneath"].add(opened)
             if k == "h":
                 index = int(e.words[1])
                 self.ops[f"host {index}"] += 1
@@ -363,7 +363,8 @@ class Checker:
                 settled = []
                 if pending and int(e.words[1]) == pending[3]:
                     if names_asked and dialog_opened > pending[2]:
-                        pending[4]["beneath"] = dialog_thread
+                        # Beneath every dialog opened since it was posted.
+                        pending[4]["beneath"] = {t for t in names_asked if dialog_open_at.get(t, 0) > pending[2]}
                         deferred.append(pending)
                     else:
                         settled.append(pending)

@@ -128,6 +128,26 @@ def a_menu_save_beneath_two_dialogs_in_turn():
     return lines, files
 
 
+def a_menu_save_beneath_nested_dialogs():
+    """The player's save of slot 5 waits for a script's save; a name dialog opens within
+    the wait and another one within that one's loop, which runs the save's marker. The
+    inner dialog ends; the outer one's loop runs the player's save of slot 6. Slot 5 is
+    saved once the outer one has ended too."""
+    blocks = {n: savefmt.pack([n, n] + [0] * 5118) for n in (5, 6)}
+
+    def saved(n):
+        return [(WINDOW, "e Suspend"), (WINDOW, handed_out(4352, 5120, blocks[n], n, n).replace(" 0 len", " 1 len")),
+                (WINDOW, f"snap 1 size=921654 tint={n}"), (WINDOW, "e Resume"), (WINDOW, "d Resume")]
+    lines = [(PLAYER, "p 40205 0 marker=1"), (SCRIPT, "h 15 int 100"), (WINDOW, handed_out(100, 1, b"x")),
+             (OTHER, "h 15 int 200"), (WINDOW, handed_out(200, 1, b"y")), (WINDOW, "marker 1"),
+             (OTHER, "r 15 int 0"), (PLAYER, "p 40206 0 marker=2")] + saved(6) + [
+             (WINDOW, "marker 2"), (SCRIPT, "r 15 int 0")] + saved(5)
+    files = {}
+    for n in (5, 6):
+        files[f"KIRE000{n}.SAV"], files[f"KIRE000{n}.BMP"] = savefmt.slot_file(blocks[n]), picture(n)
+    return lines, files
+
+
 class Checker(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="chaos-check-")
@@ -222,6 +242,10 @@ class Checker(unittest.TestCase):
         swapped["KIRE0005.SAV"], swapped["KIRE0006.SAV"] = files["KIRE0006.SAV"], files["KIRE0005.SAV"]
         numbers, failures = self.broken(journal(more=lines), swapped)
         self.assertEqual(numbers, [1, 1], failures)
+
+    def test_a_menu_save_beneath_nested_dialogs(self):
+        lines, files = a_menu_save_beneath_nested_dialogs()
+        self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
 
     def test_each_fault_breaks_its_promise(self):
         whole = folder_files()
