@@ -88,44 +88,48 @@ def menu_saves_around_a_dialog():
     return lines, files
 
 
+def menu_block(n):
+    """The variables of the player's save of slot n in the dialog fixtures."""
+    return savefmt.pack([n, n] + [0] * 5118)
+
+
+def menu_saved(n):
+    """The window's thread saving the player's save of slot n."""
+    block = handed_out(4352, 5120, menu_block(n), n, n).replace(" 0 len", " 1 len")
+    return [(WINDOW, "e Suspend"), (WINDOW, block), (WINDOW, f"snap 1 size=921654 tint={n}"), (WINDOW, "e Resume"),
+            (WINDOW, "d Resume")]
+
+
+def menu_files(*slots):
+    """The files the player's saves of those slots leave."""
+    files = {}
+    for n in slots:
+        files[f"KIRE{n:04d}.SAV"], files[f"KIRE{n:04d}.BMP"] = savefmt.slot_file(menu_block(n)), picture(n)
+    return files
+
+
 def a_menu_save_beneath_a_nested_dialog():
     """Another thread's name dialog is open throughout. The player's save of slot 5 waits
     for a script's save; a second dialog opens within the wait, its loop runs the save's
     marker and the player's save of slot 6. Once that dialog has ended, the save of slot
     5 goes on before the outer dialog's loop takes the player's save of slot 7."""
-    blocks = {n: savefmt.pack([n, n] + [0] * 5118) for n in (5, 6, 7)}
-
-    def saved(n):
-        return [(WINDOW, "e Suspend"), (WINDOW, handed_out(4352, 5120, blocks[n], n, n).replace(" 0 len", " 1 len")),
-                (WINDOW, f"snap 1 size=921654 tint={n}"), (WINDOW, "e Resume"), (WINDOW, "d Resume")]
     lines = [(OTHER, "h 15 int 200"), (WINDOW, handed_out(200, 1, b"y")),
              (PLAYER, "p 40205 0 marker=1"), (SCRIPT, "h 15 int 100"), (WINDOW, handed_out(100, 1, b"x")),
-             (WINDOW, "marker 1"), (PLAYER, "p 40206 0 marker=2")] + saved(6) + [
-             (WINDOW, "marker 2"), (SCRIPT, "r 15 int 0"), (PLAYER, "p 40207 0 marker=3")] + saved(5) + saved(7) + [
+             (WINDOW, "marker 1"), (PLAYER, "p 40206 0 marker=2")] + menu_saved(6) + [
+             (WINDOW, "marker 2"), (SCRIPT, "r 15 int 0"), (PLAYER, "p 40207 0 marker=3")] + menu_saved(5) + menu_saved(7) + [
              (WINDOW, "marker 3"), (OTHER, "r 15 int 0")]
-    files = {}
-    for n in (5, 6, 7):
-        files[f"KIRE000{n}.SAV"], files[f"KIRE000{n}.BMP"] = savefmt.slot_file(blocks[n]), picture(n)
-    return lines, files
+    return lines, menu_files(5, 6, 7)
 
 
 def a_menu_save_beneath_two_dialogs_in_turn():
     """The player's save of slot 5 waits for a script's save; a name dialog opens within
     the wait and runs its marker. Once it has ended, another thread's dialog opens within
     the same wait, and its loop runs the player's save of slot 6. Slot 5 is saved last."""
-    blocks = {n: savefmt.pack([n, n] + [0] * 5118) for n in (5, 6)}
-
-    def saved(n):
-        return [(WINDOW, "e Suspend"), (WINDOW, handed_out(4352, 5120, blocks[n], n, n).replace(" 0 len", " 1 len")),
-                (WINDOW, f"snap 1 size=921654 tint={n}"), (WINDOW, "e Resume"), (WINDOW, "d Resume")]
     lines = [(PLAYER, "p 40205 0 marker=1"), (SCRIPT, "h 15 int 100"), (WINDOW, handed_out(100, 1, b"x")),
              (WINDOW, "marker 1"), (SCRIPT, "r 15 int 0"),
-             (OTHER, "h 15 int 200"), (WINDOW, handed_out(200, 1, b"y")), (PLAYER, "p 40206 0 marker=2")] + saved(6) + [
-             (WINDOW, "marker 2")] + saved(5) + [(OTHER, "r 15 int 0")]
-    files = {}
-    for n in (5, 6):
-        files[f"KIRE000{n}.SAV"], files[f"KIRE000{n}.BMP"] = savefmt.slot_file(blocks[n]), picture(n)
-    return lines, files
+             (OTHER, "h 15 int 200"), (WINDOW, handed_out(200, 1, b"y")), (PLAYER, "p 40206 0 marker=2")] + menu_saved(6) + [
+             (WINDOW, "marker 2")] + menu_saved(5) + [(OTHER, "r 15 int 0")]
+    return lines, menu_files(5, 6)
 
 
 def a_menu_save_beneath_nested_dialogs():
@@ -133,19 +137,11 @@ def a_menu_save_beneath_nested_dialogs():
     the wait and another one within that one's loop, which runs the save's marker. The
     inner dialog ends; the outer one's loop runs the player's save of slot 6. Slot 5 is
     saved once the outer one has ended too."""
-    blocks = {n: savefmt.pack([n, n] + [0] * 5118) for n in (5, 6)}
-
-    def saved(n):
-        return [(WINDOW, "e Suspend"), (WINDOW, handed_out(4352, 5120, blocks[n], n, n).replace(" 0 len", " 1 len")),
-                (WINDOW, f"snap 1 size=921654 tint={n}"), (WINDOW, "e Resume"), (WINDOW, "d Resume")]
     lines = [(PLAYER, "p 40205 0 marker=1"), (SCRIPT, "h 15 int 100"), (WINDOW, handed_out(100, 1, b"x")),
              (OTHER, "h 15 int 200"), (WINDOW, handed_out(200, 1, b"y")), (WINDOW, "marker 1"),
-             (OTHER, "r 15 int 0"), (PLAYER, "p 40206 0 marker=2")] + saved(6) + [
-             (WINDOW, "marker 2"), (SCRIPT, "r 15 int 0")] + saved(5)
-    files = {}
-    for n in (5, 6):
-        files[f"KIRE000{n}.SAV"], files[f"KIRE000{n}.BMP"] = savefmt.slot_file(blocks[n]), picture(n)
-    return lines, files
+             (OTHER, "r 15 int 0"), (PLAYER, "p 40206 0 marker=2")] + menu_saved(6) + [
+             (WINDOW, "marker 2"), (SCRIPT, "r 15 int 0")] + menu_saved(5)
+    return lines, menu_files(5, 6)
 
 
 class Checker(unittest.TestCase):
