@@ -173,6 +173,10 @@ function(kirelo_wine_lane lane names work chaos)
   endforeach()
 endfunction()
 
+# Wine 10's commands see the file systems mounted in the project (the full disk's).
+add_test(NAME wine10_exec_keeps_mounts COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/wine10_exec_test.sh)
+set_tests_properties(wine10_exec_keeps_mounts PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+
 # Wine 8: a fixed seed, and the seeds that once found a fault; Wine 10: a fresh seed.
 kirelo_wine_lane(8 "" ${CMAKE_BINARY_DIR}
   "--seed;27;--seconds;25;--seeds-file;${CMAKE_SOURCE_DIR}/tests/chaos/seeds.txt")

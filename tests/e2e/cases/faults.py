@@ -193,7 +193,9 @@ def save_onto_a_full_disk(ctx):
         on_disk = sorted(os.listdir(folder)) if os.path.ismount(folder) else "(not mounted)"
         unmount()
         beneath = sorted(os.listdir(folder))
-        return (f"{view}; boxes: {[t for t in run.texts() if t.startswith('box ')]}; host 10 and commands: "
+        session = "the lane's session runs" if os.path.exists(os.path.join(harness.wine_root(), "session")) \
+            else "no session of the lane"
+        return (f"{view}; {session}; boxes: {[t for t in run.texts() if t.startswith('box ')]}; host 10 and commands: "
                 f"{[t for t in run.texts() if t.startswith(('host ', 'send '))]}; files on the full disk: {on_disk}; "
                 f"files beneath it, written where the program's Wine server does not see the mount: {beneath}")
 
