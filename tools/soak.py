@@ -49,9 +49,18 @@ DESCRIPTOR_MARGIN = 8
 # sockets and pipes are printed only: they are the pipes of Wine's threads, and the two
 # sockets of each GStreamer pipeline Wine 8 keeps of a movie skipped on the way (the
 # player lets an AVI movie reach its end first, which leaves none).
-# What Wine 8 keeps of a movie played alone measured 2.6 to 3.1 kB; the host's own
-# share is judged more finely by the movie heap test.
-MOVIE_COST_CEILING_KB = 6.0
+# What a movie played alone may cost, per Wine. Each Wine keeps part of every movie for
+# good: a bare DirectShow program (tests/bench/movie_bare.cpp, a new graph a movie, each
+# played to its end, with the sound server) kept 18.9 kB of each under Wine 8 and 17.7 kB
+# under Wine 10. The game, which keeps its renderer and clock, kept 4.7 to 5.2 kB under
+# Wine 8 and 9.9 kB under Wine 10 (whose skips stop the graph on its way); the host's own
+# share is judged finely by the movie heap test (2 kB a request at most).
+MOVIE_COST_CEILING_KB = {"8": 6.0, "10": 12.0}
+
+
+def movie_cost_ceiling(wine=None):
+    """The ceiling of the lane's Wine (KIRELO_WINE, 8 when unset)."""
+    return MOVIE_COST_CEILING_KB[wine or os.environ.get("KIRELO_WINE") or "8"]
 MANUAL_SLOT = 3
 
 # The movie, a fifth of a second long, is skipped as players do, in turn: played to its
@@ -239,7 +248,7 @@ def check_save_files(save_folder, rounds):
     return names, problems, lost
 
 
-def judge(figures, first, alone, quiet, judge_memory):
+def judge(figures, first, alone, quiet, judge_memory, wine=None):
     """The report lines and the failures of the figures read during the run: those after
     round first, at the end of the rounds, after the movies alone and after the rounds
     without movies. The rounds with movies are measured only: what Wine keeps of each
@@ -254,8 +263,9 @@ def judge(figures, first, alone, quiet, judge_memory):
         per_movie = max(0, c["rss"] - b["rss"]) / alone
         lines.append(f"then {alone} movies alone: {c['rss'] / 1024:.1f} MB ({(c['rss'] - b['rss']) / 1024:+.2f} MB, "
                      f"{per_movie:.1f} kB a movie)")
-        if judge_memory and per_movie > MOVIE_COST_CEILING_KB:
-            failures.append(f"a movie alone cost {per_movie:.1f} kB, more than {MOVIE_COST_CEILING_KB} kB")
+        ceiling = movie_cost_ceiling(wine)
+        if judge_memory and per_movie > ceiling:
+            failures.append(f"a movie alone cost {per_movie:.1f} kB, more than {ceiling} kB")
         last = c
     if quiet and "quiet rounds done" in figures:
         d = figures["quiet rounds done"]

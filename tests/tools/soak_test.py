@@ -29,8 +29,8 @@ def figures(**changes):
 
 
 class Judgement(unittest.TestCase):
-    def failures(self, figs, judge_memory=True):
-        return soak.judge(figs, 100, 500, 1000, judge_memory)[1]
+    def failures(self, figs, judge_memory=True, wine="8"):
+        return soak.judge(figs, 100, 500, 1000, judge_memory, wine)[1]
 
     def test_good_figures_pass(self):
         self.assertEqual(self.failures(figures()), [])
@@ -49,6 +49,16 @@ class Judgement(unittest.TestCase):
         for what, figs, failure in cases:
             with self.subTest(what):
                 self.assertEqual(self.failures(figs), [failure])
+
+    def test_each_wine_has_its_movie_ceiling(self):
+        # 10 kB a movie passes under Wine 10, which keeps more of a skipped movie; 13 kB
+        # fails there, and 10 kB fails under Wine 8.
+        cases = [("8", 5000, ["a movie alone cost 10.0 kB, more than 6.0 kB"]), ("10", 5000, []),
+                 ("10", 6500, ["a movie alone cost 13.0 kB, more than 12.0 kB"])]
+        for wine, growth, expected in cases:
+            with self.subTest(wine=wine, growth=growth):
+                figs = figures(alone=(53500 + growth, 33), quiet=(53500 + growth + 40, 33))
+                self.assertEqual(self.failures(figs, wine=wine), expected)
 
     def test_memory_is_judged_only_when_asked(self):
         self.assertEqual(self.failures(figures(alone=(70000, 33), quiet=(80000, 33)), judge_memory=False), [])
