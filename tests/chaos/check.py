@@ -281,17 +281,33 @@ class Checker:
         # marker). They are settled at the next marker that comes with no dialog open.
         deferred = []
         names_asked = set()  # threads whose host function 15 is under way
+        # Threads whose dialog the player has answered, and when: the dialog ends at the
+        # press, before the asking thread hears back, and a save waiting beneath it goes
+        # on at once; a command posted before the press is run by the dialog's loop first.
+        answered_at = {}
         dialog_opened = 0    # when the window's thread last read names for a dialog
         dialog_open_at = {}   # asking thread -> when the window read names for its dialog
         first_name = {}       # asking thread -> the first variable of its names
+        asked_at = {}         # asking thread -> when its host function 15 came
         failed_menu_saves = 0
+        failures_at = []      # when each menu save that wrote nothing failed
         error_boxes = 0
+
+        def dialogs_open(pending):
+            """The dialogs still open for the window's next step: those answered before
+            the posted command under way was posted have ended."""
+            posted = pending[2] if pending else float("inf")
+            return names_asked - {t for t, at in answered_at.items() if at < posted}
+
         for e in events:
             k = e.kind
             if k in ("h", "r") and e.words[1] == "15":
                 (names_asked.add if k == "h" else names_asked.discard)(e.tid)
+                answered_at.pop(e.tid, None)
                 if k == "h" and e.words[2] == "int":
                     first_name[e.tid] = e.words[3]
+                if k == "h":
+                    asked_at[e.tid] = e.seq
                 dialog_open_at.pop(e.tid, None)
             elif k == "v" and e.tid == window and e.words[2] == "1" and names_asked:
                 dialog_opened = e.seq
@@ -332,12 +348,13 @@ class Checker:
                     target = n if n in MANUAL else m.autosave_target() if n == -1 else None
                     call[3]["saved"] = block is not None
                     call[3]["target"] = target
-                elif e.tid == window and menu_save_under_way(pending, deferred, names_asked):
-                    menu = menu_save_under_way(pending, deferred, names_asked)
+                elif e.tid == window and menu_save_under_way(pending, deferred, dialogs_open(pending)):
+                    menu = menu_save_under_way(pending, deferred, dialogs_open(pending))
                     target = menu[0] - 40200
                     menu[4]["saved"] = block is not None
                     if block is None:
                         failed_menu_saves += 1
+                        failures_at.append(e.seq)
                     self.outcomes["menu save " + ("written" if block else "failed")] += 1
                 else:
                     self.fail(R, 1, f"a suspension at {e.seq} on thread {e.tid} belongs to no save")
@@ -363,8 +380,10 @@ class Checker:
                 settled = []
                 if pending and int(e.words[1]) == pending[3]:
                     if names_asked and dialog_opened > pending[2]:
-                        # Beneath every dialog opened since it was posted.
-                        pending[4]["beneath"] = {t for t in names_asked if dialog_open_at.get(t, 0) > pending[2]}
+                        # Beneath the dialogs asked and opened since it was posted: one asked
+                        # before is answered first (a sent request), and runs the command.
+                        pending[4]["beneath"] = {t for t in names_asked if dialog_open_at.get(t, 0) > pending[2] and
+                                                 asked_at.get(t, 0) > pending[2]}
                         deferred.append(pending)
                     else:
                         settled.append(pending)
@@ -379,11 +398,40 @@ class Checker:
                             saves_done[i] = (tid, started, e.seq)
             elif k == "b":
                 self.ops["box answered"] += 1
+                if e.words[1] == "name":
+                    # Only the innermost dialog can be pressed: the last one opened.
+                    shown = [t for t in names_asked - answered_at.keys() if t in dialog_open_at]
+                    if shown:
+                        answered_at[max(shown, key=dialog_open_at.get)] = e.seq
                 if e.words[1] == "エラー":
                     error_boxes += 1
                     self.check(R, 2, "セーブデータを保存できませんでした" in e.text, f"error box: {e.text}")
         for command in deferred:
             self.marked_command(R, command, events[-1].seq, events, window, refusal)
+        # Each failed menu save is told by the next error box. A box never answered is
+        # excused only when a name dialog asked after the failure opened above it and the
+        # game then ended (the player's close, or the script's request to end) before the
+        # player reached the box: the window's end destroys it.
+        boxes = [e.seq for e in events if e.kind == "b" and e.words[1] == "エラー"]
+        dialogs, open_at = [], {}
+        for e in events:
+            if e.kind == "h" and e.words[1] == "15":
+                open_at[e.tid] = e.seq
+            elif e.kind == "r" and e.words[1] == "15" and e.tid in open_at:
+                dialogs.append((open_at.pop(e.tid), e.seq))
+        dialogs += [(a, events[-1].seq + 1) for a in open_at.values()]
+        ends = [e.seq for e in events if (e.kind == "p" and e.words[1] == "close") or
+                (e.kind == "h" and e.words[1] == "2")]
+        cancels = [e.seq for e in events if e.kind == "b" and e.words[1] == "終了確認" and e.words[-1] == "cancel"]
+        buried = 0
+        for f in failures_at:
+            later = [b for b in boxes if b > f]
+            if later:
+                boxes.remove(later[0])
+            elif any(f < a < c for c in ends for a, _ in dialogs) and not any(x > f for x in cancels):
+                buried += 1
+        self.outcomes["menu save failed, its box ended with the window"] += buried
+        error_boxes += buried
         self.check(R, 2, error_boxes == failed_menu_saves,
                    f"{failed_menu_saves} menu saves wrote nothing, {error_boxes} error boxes told the player")
         if closed and exit_code == 0:

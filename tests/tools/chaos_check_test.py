@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import check  # noqa: E402
 import savefmt  # noqa: E402
 
-WINDOW, SCRIPT, PLAYER, OTHER = 11, 22, 33, 44
+WINDOW, SCRIPT, PLAYER, OTHER, ANSWERER = 11, 22, 33, 44, 55
 SLOT = savefmt.pack([4, 1] + [0] * 5118)
 SYSTEM = savefmt.pack([7] * 256)
 SUB = savefmt.pack([9] * 4096)
@@ -144,6 +144,38 @@ def a_menu_save_beneath_nested_dialogs():
     return lines, menu_files(5, 6)
 
 
+def a_menu_save_within_a_dialog_asked_before_it():
+    """Another thread asks for names just before the player's save of slot 5 is posted:
+    the window answers that request first, and the dialog's loop runs the save, which
+    waits for a script's save; a second dialog opens within the wait and runs its marker.
+    Once the second has ended, the save of slot 5 goes on before the first dialog's loop
+    takes the player's save of slot 6."""
+    lines = [(OTHER, "h 15 int 200"), (PLAYER, "p 40205 0 marker=1"), (WINDOW, handed_out(200, 1, b"y")),
+             (SCRIPT, "h 15 int 100"), (WINDOW, handed_out(100, 1, b"x")), (WINDOW, "marker 1"),
+             (SCRIPT, "r 15 int 0"), (PLAYER, "p 40206 0 marker=2")] + menu_saved(5) + menu_saved(6) + [
+             (WINDOW, "marker 2"), (OTHER, "r 15 int 0")]
+    return lines, menu_files(5, 6)
+
+
+def a_menu_save_beneath_a_dialog_answered():
+    """The player's save of slot 5 waits beneath a name dialog. The player answers the
+    dialog and asks for a save of slot 6; the dialog ends at the press, the save of slot 5
+    goes on at once, before the asking thread hears back, and then slot 6 is saved."""
+    lines = [(PLAYER, "p 40205 0 marker=1"), (SCRIPT, "h 15 int 100"), (WINDOW, handed_out(100, 1, b"x")),
+             (WINDOW, "marker 1"), (ANSWERER, "b name ok"), (PLAYER, "p 40206 0 marker=2")] + menu_saved(5) + [
+             (SCRIPT, "r 15 int 0")] + menu_saved(6) + [(WINDOW, "marker 2")]
+    return lines, menu_files(5, 6)
+
+
+def a_failed_menu_save_beneath_a_dialog_and_the_close(close=True):
+    """The player's save of slot 5 wrote nothing; before its box is answered a name
+    dialog opens above it, and the player closes the game: the box ends with the window."""
+    lines = [(PLAYER, "p 40205 0 marker=1"), (WINDOW, "e Suspend"), (WINDOW, "v 4352 5120 1 none"),
+             (WINDOW, "e Resume"), (WINDOW, "d Resume"), (SCRIPT, "h 15 int 100"), (WINDOW, handed_out(100, 1, b"x")),
+             (WINDOW, "marker 1")]
+    return lines + ([(PLAYER, "p close 0")] if close else [])
+
+
 class Checker(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="chaos-check-")
@@ -242,6 +274,31 @@ class Checker(unittest.TestCase):
     def test_a_menu_save_beneath_nested_dialogs(self):
         lines, files = a_menu_save_beneath_nested_dialogs()
         self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
+
+    def test_a_menu_save_within_a_dialog_asked_before_it(self):
+        lines, files = a_menu_save_within_a_dialog_asked_before_it()
+        self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
+        swapped = dict(folder_files(), **files)
+        swapped["KIRE0005.SAV"], swapped["KIRE0006.SAV"] = files["KIRE0006.SAV"], files["KIRE0005.SAV"]
+        numbers, failures = self.broken(journal(more=lines), swapped)
+        self.assertEqual(numbers, [1, 1], failures)
+
+    def test_a_menu_save_beneath_a_dialog_answered(self):
+        lines, files = a_menu_save_beneath_a_dialog_answered()
+        self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
+        swapped = dict(folder_files(), **files)
+        swapped["KIRE0005.SAV"], swapped["KIRE0006.SAV"] = files["KIRE0006.SAV"], files["KIRE0005.SAV"]
+        numbers, failures = self.broken(journal(more=lines), swapped)
+        self.assertEqual(numbers, [1, 1], failures)
+
+    def test_a_failed_menu_save_must_be_told(self):
+        # Its box unanswered: excused only when a dialog and then the close came above it.
+        buried = a_failed_menu_save_beneath_a_dialog_and_the_close()
+        self.assertEqual(self.broken(journal(before_close=buried), folder_files()), ([], []))
+        numbers, failures = self.broken(journal(before_close=buried[:-1]), folder_files())
+        self.assertEqual(numbers, [2], failures)
+        told = buried[:5] + [(ANSWERER, "b エラー セーブデータを保存できませんでした -> ok")]
+        self.assertEqual(self.broken(journal(before_close=told), folder_files()), ([], []))
 
     def test_each_fault_breaks_its_promise(self):
         whole = folder_files()
