@@ -252,7 +252,7 @@ class Checker:
         # From a close on (the question answered OK, or the script's exit request) the game
         # is ending: saves and loads are ignored.
         closing = [e.seq for e in events if (e.kind == "h" and e.words[1] == "2") or
-                   (e.kind == "b" and e.words[1] == "終了確認" and e.words[-1] == "ok")]
+                   (e.kind == "b" and e.words[1] == "終了確認" and "-> ok" in e.text)]
         end_start = min(closing) if closing else events[-1].seq + 1
 
         def busy(first, last, tid):
@@ -422,7 +422,7 @@ class Checker:
         dialogs += [(a, events[-1].seq + 1) for a in open_at.values()]
         ends = [e.seq for e in events if (e.kind == "p" and e.words[1] == "close") or
                 (e.kind == "h" and e.words[1] == "2")]
-        cancels = [e.seq for e in events if e.kind == "b" and e.words[1] == "終了確認" and e.words[-1] == "cancel"]
+        cancels = [e.seq for e in events if e.kind == "b" and e.words[1] == "終了確認" and "-> cancel" in e.text]
         buried = 0
         for f in failures_at:
             later = [b for b in boxes if b > f]
@@ -433,7 +433,9 @@ class Checker:
         self.outcomes["menu save failed, its box ended with the window"] += buried
         error_boxes += buried
         self.check(R, 2, error_boxes == failed_menu_saves,
-                   f"{failed_menu_saves} menu saves wrote nothing, {error_boxes} error boxes told the player")
+                   f"{failed_menu_saves} menu saves wrote nothing, {error_boxes} error boxes told the player "
+                   f"(failed at {failures_at}, boxes answered at "
+                   f"{[(e.seq, e.field('window')) for e in events if e.kind == 'b' and e.words[1] == 'エラー']})")
         if closed and exit_code == 0:
             # Once a script has read the system data, the window's end writes it: after the
             # last start of the script, before the engine's finalisation (a restart's write

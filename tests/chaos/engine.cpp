@@ -638,12 +638,13 @@ int Answer(Random &r, const Box &box) {
       if (r.Chance(0.7)) SetDlgItemTextW(box.window, 50101 + k, typed[k].c_str());
     }
     button = r.Chance(0.7) ? 50200 : 50201;
-    Journal("b name %s", button == 50200 ? "ok" : "cancel");
+    Journal("b name %s window=%08lx", button == 50200 ? "ok" : "cancel", (unsigned long)(UINT_PTR)box.window);
   } else {
     bool question = box.caption == L"確認" || box.caption == L"終了確認";
     bool yes = !question || (box.caption == L"終了確認" ? ending != 0 || r.Chance(0.05) : r.Chance(0.6));
     button = yes ? IDOK : IDCANCEL;
-    Journal("b %s %s -> %s", Utf8(box.caption).c_str(), Utf8(box.text).c_str(), yes ? "ok" : "cancel");
+    Journal("b %s %s -> %s window=%08lx", Utf8(box.caption).c_str(), Utf8(box.text).c_str(), yes ? "ok" : "cancel",
+            (unsigned long)(UINT_PTR)box.window);
   }
   Press(box.window, button);
   return button;
