@@ -167,13 +167,13 @@ def a_menu_save_beneath_a_dialog_answered():
     return lines, menu_files(5, 6)
 
 
-def a_failed_menu_save_beneath_a_dialog_and_the_close(close=True):
+def a_failed_menu_save_beneath_a_dialog_and_the_close():
     """The player's save of slot 5 wrote nothing; before its box is answered a name
     dialog opens above it, and the player closes the game: the box ends with the window."""
     lines = [(PLAYER, "p 40205 0 marker=1"), (WINDOW, "e Suspend"), (WINDOW, "v 4352 5120 1 none"),
              (WINDOW, "e Resume"), (WINDOW, "d Resume"), (SCRIPT, "h 15 int 100"), (WINDOW, handed_out(100, 1, b"x")),
-             (WINDOW, "marker 1")]
-    return lines + ([(PLAYER, "p close 0")] if close else [])
+             (WINDOW, "marker 1"), (PLAYER, "p close 0")]
+    return lines
 
 
 class Checker(unittest.TestCase):
@@ -197,6 +197,16 @@ class Checker(unittest.TestCase):
         checker = check.Checker()
         checker.run(0, path, 0, folder, True)
         return [int(f.split("promise ")[1].split(":")[0]) for f in checker.failures], checker.failures
+
+    def check_two_saves(self, fixture, a, b):
+        """The fixture's run keeps every promise; with the files of slots a and b swapped,
+        each breaks promise 1."""
+        lines, files = fixture()
+        self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
+        swapped = dict(folder_files(), **files)
+        swapped[f"KIRE{a:04d}.SAV"], swapped[f"KIRE{b:04d}.SAV"] = files[f"KIRE{b:04d}.SAV"], files[f"KIRE{a:04d}.SAV"]
+        numbers, failures = self.broken(journal(more=lines), swapped)
+        self.assertEqual(numbers, [1, 1], failures)
 
     def test_a_whole_run_keeps_every_promise(self):
         self.assertEqual(self.broken(journal(), folder_files()), ([], []))
@@ -256,40 +266,20 @@ class Checker(unittest.TestCase):
         self.assertEqual(numbers, [1], failures)
 
     def test_a_menu_save_that_waited_beneath_a_nested_dialog(self):
-        lines, files = a_menu_save_beneath_a_nested_dialog()
-        self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
-        swapped = dict(folder_files(), **files)
-        swapped["KIRE0005.SAV"], swapped["KIRE0007.SAV"] = files["KIRE0007.SAV"], files["KIRE0005.SAV"]
-        numbers, failures = self.broken(journal(more=lines), swapped)
-        self.assertEqual(numbers, [1, 1], failures)
+        self.check_two_saves(a_menu_save_beneath_a_nested_dialog, 5, 7)
 
     def test_a_menu_save_beneath_two_dialogs_in_turn(self):
-        lines, files = a_menu_save_beneath_two_dialogs_in_turn()
-        self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
-        swapped = dict(folder_files(), **files)
-        swapped["KIRE0005.SAV"], swapped["KIRE0006.SAV"] = files["KIRE0006.SAV"], files["KIRE0005.SAV"]
-        numbers, failures = self.broken(journal(more=lines), swapped)
-        self.assertEqual(numbers, [1, 1], failures)
+        self.check_two_saves(a_menu_save_beneath_two_dialogs_in_turn, 5, 6)
 
     def test_a_menu_save_beneath_nested_dialogs(self):
         lines, files = a_menu_save_beneath_nested_dialogs()
         self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
 
     def test_a_menu_save_within_a_dialog_asked_before_it(self):
-        lines, files = a_menu_save_within_a_dialog_asked_before_it()
-        self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
-        swapped = dict(folder_files(), **files)
-        swapped["KIRE0005.SAV"], swapped["KIRE0006.SAV"] = files["KIRE0006.SAV"], files["KIRE0005.SAV"]
-        numbers, failures = self.broken(journal(more=lines), swapped)
-        self.assertEqual(numbers, [1, 1], failures)
+        self.check_two_saves(a_menu_save_within_a_dialog_asked_before_it, 5, 6)
 
     def test_a_menu_save_beneath_a_dialog_answered(self):
-        lines, files = a_menu_save_beneath_a_dialog_answered()
-        self.assertEqual(self.broken(journal(more=lines), dict(folder_files(), **files)), ([], []))
-        swapped = dict(folder_files(), **files)
-        swapped["KIRE0005.SAV"], swapped["KIRE0006.SAV"] = files["KIRE0006.SAV"], files["KIRE0005.SAV"]
-        numbers, failures = self.broken(journal(more=lines), swapped)
-        self.assertEqual(numbers, [1, 1], failures)
+        self.check_two_saves(a_menu_save_beneath_a_dialog_answered, 5, 6)
 
     def test_a_failed_menu_save_must_be_told(self):
         # Its box unanswered: excused only when a dialog and then the close came above it.
