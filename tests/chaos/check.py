@@ -133,8 +133,9 @@ def menu_save_under_way(pending, deferred, dialogs_open):
     one still under way after its marker whose dialogs have all ended (it goes on as
     soon as the last has ended, before the loop beneath takes the next command); else
     the marked command under way (the loop of the dialog open runs it, above any that
-    waits beneath a dialog); else the oldest one waiting beneath a dialog still open."""
-    current = [pending] if pending else []
+    waits beneath a dialog), once its start marker has come; else the oldest one waiting
+    beneath a dialog still open."""
+    current = [pending] if pending and ("start" not in pending[4] or "started" in pending[4]) else []
     resumed = [c for c in deferred if not (c[4]["beneath"] & dialogs_open)]
     beneath = [c for c in deferred if c[4]["beneath"] & dialogs_open]
     for command in resumed + current + beneath:
@@ -376,12 +377,23 @@ class Checker:
                 marker = e.field("marker")
                 if marker is not None:
                     pending = [int(e.words[1]), int(e.words[2]), e.seq, int(marker), {}]
+                    if e.field("start") is not None:
+                        pending[4]["start"] = int(e.field("start"))
             elif k == "marker":
                 settled = []
-                if pending and int(e.words[1]) == pending[3]:
-                    if names_asked and dialog_opened > pending[2]:
-                        # Beneath the dialogs asked and opened since it was posted: one asked
-                        # before is answered first (a sent request), and runs the command.
+                if pending and int(e.words[1]) == pending[4].get("start"):
+                    pending[4]["started"] = e.seq
+                elif pending and int(e.words[1]) == pending[3]:
+                    started = pending[4].get("started")
+                    if started is not None and names_asked and dialog_opened > started:
+                        # Beneath the dialogs opened since it started: the loop of one opened
+                        # before ran it.
+                        pending[4]["beneath"] = {t for t in names_asked if dialog_open_at.get(t, 0) > started}
+                        deferred.append(pending)
+                    elif started is None and names_asked and dialog_opened > pending[2]:
+                        # No start marker: beneath the dialogs asked and opened since it was
+                        # posted; one asked before is answered first (a sent request), and
+                        # runs the command.
                         pending[4]["beneath"] = {t for t in names_asked if dialog_open_at.get(t, 0) > pending[2] and
                                                  asked_at.get(t, 0) > pending[2]}
                         deferred.append(pending)
@@ -393,9 +405,9 @@ class Checker:
                 for command in settled:
                     self.marked_command(R, command, e.seq, events, window, refusal)
                 if settled:
-                    for i, (tid, started, done) in enumerate(saves_done):
+                    for i, (tid, suspended, done) in enumerate(saves_done):
                         if tid == window and done is None:
-                            saves_done[i] = (tid, started, e.seq)
+                            saves_done[i] = (tid, suspended, e.seq)
             elif k == "b":
                 self.ops["box answered"] += 1
                 if e.words[1] == "name":

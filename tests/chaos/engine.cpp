@@ -519,13 +519,16 @@ void PostCommand(WPARAM command, LPARAM lParam, bool marked) {
     PostMessageW(mainWindow, WM_COMMAND, command, lParam);
     return;
   }
-  // The command and its marker are posted together, so nothing the player posts comes
-  // between them.
-  int marker = int(markers) + 1;
-  Journal("p %lu %ld marker=%d", (unsigned long)command, (long)lParam, marker);
+  // The command comes between two markers posted together, so nothing the player posts
+  // comes between them: the loop that runs the first runs the command next, so what
+  // happened before the first the command found, what came between the first and the
+  // second the command did.
+  int start = int(markers) + 1, marker = start + 1;
+  Journal("p %lu %ld marker=%d start=%d", (unsigned long)command, (long)lParam, marker, start);
+  PostMarker(false);
   PostMessageW(mainWindow, WM_COMMAND, command, lParam);
   PostMarker(false);
-  for (DWORD start = GetTickCount(); markerSeen < marker && GetTickCount() - start < 20000 && !playerStop;) Sleep(5);
+  for (DWORD posted = GetTickCount(); markerSeen < marker && GetTickCount() - posted < 20000 && !playerStop;) Sleep(5);
 }
 
 DWORD WINAPI PlayerThread(void *) {

@@ -167,6 +167,19 @@ def a_menu_save_beneath_a_dialog_answered():
     return lines, menu_files(5, 6)
 
 
+def a_menu_save_started_within_a_dialog():
+    """The player's save of slot 5 waits in the queue while another thread's name dialog
+    opens; that dialog's loop starts it (its start marker), and it waits for a script's
+    save. A second dialog opens within the wait and runs its marker. The player answers
+    the second dialog and asks for a save of slot 6: the save of slot 5 goes on at the
+    press, in the first dialog's loop, and that loop then runs the save of slot 6."""
+    lines = [(PLAYER, "p 40205 0 marker=2 start=1"), (OTHER, "h 15 int 200"), (WINDOW, handed_out(200, 1, b"y")),
+             (WINDOW, "marker 1"), (SCRIPT, "h 15 int 100"), (WINDOW, handed_out(100, 1, b"x")), (WINDOW, "marker 2"),
+             (ANSWERER, "b name ok"), (PLAYER, "p 40206 0 marker=4 start=3")] + menu_saved(5) + [
+             (SCRIPT, "r 15 int 0"), (WINDOW, "marker 3")] + menu_saved(6) + [(WINDOW, "marker 4"), (OTHER, "r 15 int 0")]
+    return lines, menu_files(5, 6)
+
+
 def a_failed_menu_save_beneath_a_dialog_and_the_close():
     """The player's save of slot 5 wrote nothing; before its box is answered a name
     dialog opens above it, and the player closes the game: the box ends with the window."""
@@ -280,6 +293,9 @@ class Checker(unittest.TestCase):
 
     def test_a_menu_save_beneath_a_dialog_answered(self):
         self.check_two_saves(a_menu_save_beneath_a_dialog_answered, 5, 6)
+
+    def test_a_menu_save_started_within_a_dialog(self):
+        self.check_two_saves(a_menu_save_started_within_a_dialog, 5, 6)
 
     def test_a_failed_menu_save_must_be_told(self):
         # Its box unanswered: excused only when a dialog and then the close came above it.
