@@ -104,9 +104,11 @@ file(GLOB win_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp
 add_executable(win_tests ${win_test_sources} res/kirelo.rc)
 target_link_libraries(win_tests PRIVATE kirelo_host gtest_main)
 # Clips beside win_tests, for its movie tests: three solid blue frames, thirty seconds
-# of them, and a fifth of a second of sound alone.
+# of them, a minute of them with a silent sound track, and a fifth of a second of sound
+# alone.
 set(win_test_clips)
-foreach(clip "blue.avi 32 32 3 ff0000" "long.avi 32 32 300 ff0000" "silence.wav 0.2")
+foreach(clip "blue.avi 32 32 3 ff0000" "long.avi 32 32 300 ff0000" "sounding.avi 32 32 600 ff0000 sound"
+             "silence.wav 0.2")
   separate_arguments(clip)
   list(GET clip 0 name)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/${name}

@@ -1,7 +1,9 @@
 """A small writer of uncompressed AVI clips (24-bit BGR frames, optionally silent 8-bit
 sound), to make test clips from frames of our own, and of silent WAVE files.
 
-    avi.py OUTPUT.avi WIDTH HEIGHT FRAMES BBGGRR   (solid frames of one colour, 10 a second)
+    avi.py OUTPUT.avi WIDTH HEIGHT FRAMES BBGGRR [sound]
+                                        (solid frames of one colour, 10 a second; with a
+                                         silent sound track when "sound" is given)
     avi.py OUTPUT.wav SECONDS                      (silence: 8 kHz, 8 bits, one channel)
 """
 import struct
@@ -67,9 +69,9 @@ def silent_wave(seconds):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
-def write_avi(path, width, height, frames, fps=10):
+def write_avi(path, width, height, frames, fps=10, with_sound=False):
     with open(path, "wb") as f:
-        f.write(avi_bytes(width, height, frames, fps))
+        f.write(avi_bytes(width, height, frames, fps, with_sound))
 
 
 if __name__ == "__main__":
@@ -77,5 +79,6 @@ if __name__ == "__main__":
         with open(sys.argv[1], "wb") as f:
             f.write(silent_wave(float(sys.argv[2])))
     else:
-        output, width, height, count, colour = sys.argv[1:]
-        write_avi(output, int(width), int(height), [tuple(bytes.fromhex(colour))] * int(count))
+        output, width, height, count, colour = sys.argv[1:6]
+        write_avi(output, int(width), int(height), [tuple(bytes.fromhex(colour))] * int(count),
+                  with_sound=sys.argv[6:] == ["sound"])

@@ -283,3 +283,31 @@ TEST_F(MoviePlayer, AMovieStoppedWhilePlayingIsStoppedBeforeItsGraphGoes) {
   ExpectRendererPutAway(renderer, "after the skip");
   playing.pGraph->Release();
 }
+
+// A movie with a sound track that the script skips goes on out of sight (as under Wine
+// 8, in every lane here); a movie started at once lets it reach its end for at most a
+// second and then stops it. A minute-long clip cannot get there in that time: a wait
+// without its bound would hold the new movie, and the script thread that asked for it,
+// for the rest of the clip.
+TEST_F(MoviePlayer, ANewMovieStopsOneOutOfSightThatCannotReachItsEnd) {
+  MovieWorkarounds.finishOutOfSight = true;
+  Play(BesideThisProgram("sounding.avi"));
+  ASSERT_TRUE(Started()) << "the clip with a sound track did not start";
+  Stop();
+  ASSERT_TRUE(MovieOutOfSight());
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread watchdog([started] {
+    if (WaitForSingleObject(started, 15000) == WAIT_OBJECT_0) return;
+    fprintf(stderr, "ANewMovieStopsOneOutOfSightThatCannotReachItsEnd: the next movie's start did not come back "
+                    "within 15 s of a minute-long movie going out of sight\n");
+    fflush(stderr);
+    ExitProcess(3);
+  });
+  Play(BesideThisProgram("blue.avi"));
+  SetEvent(started);
+  watchdog.join();
+  CloseHandle(started);
+  EXPECT_TRUE(Started());
+  EXPECT_FALSE(MovieOutOfSight()) << "the movie out of sight was not stopped";
+  Stop();
+}
