@@ -129,17 +129,23 @@ class Model:
 
 
 def menu_save_under_way(pending, deferred, dialogs_open):
-    """The player's menu save a suspension on the window's thread belongs to: the oldest
-    one still under way after its marker whose dialogs have all ended (it goes on as
-    soon as the last has ended, before the loop beneath takes the next command); else
-    the marked command under way (the loop of the dialog open runs it, above any that
-    waits beneath a dialog), once its start marker has come; else the oldest one waiting
-    beneath a dialog still open."""
-    current = [pending] if pending and ("start" not in pending[4] or "started" in pending[4]) else []
+    """The player's menu save a suspension on the window's thread belongs to. The marked
+    command under way once its start marker has come: it runs in the innermost loop, and
+    whatever waits beneath goes on only once it has returned. Else (no start marker yet,
+    or none journaled) the oldest one still under way after its marker whose dialogs have
+    all ended (it goes on as soon as the last has ended, before the loop beneath takes the
+    next command); else the marked command under way (the loop of the dialog open runs
+    it, above any that waits beneath a dialog), when the journal has no start markers;
+    else the oldest one waiting beneath a dialog still open."""
+    def unsaved(command):
+        return 40200 <= command[0] <= 40249 and "saved" not in command[4]
+    if pending and "started" in pending[4]:
+        return pending if unsaved(pending) else None
+    current = [pending] if pending and "start" not in pending[4] else []
     resumed = [c for c in deferred if not (c[4]["beneath"] & dialogs_open)]
     beneath = [c for c in deferred if c[4]["beneath"] & dialogs_open]
     for command in resumed + current + beneath:
-        if 40200 <= command[0] <= 40249 and "saved" not in command[4]:
+        if unsaved(command):
             return command
     return None
 

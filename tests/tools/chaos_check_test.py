@@ -180,6 +180,18 @@ def a_menu_save_started_within_a_dialog():
     return lines, menu_files(5, 6)
 
 
+def a_menu_save_within_a_dialog_answered_after_it_started():
+    """The player's save of slot 5 waits beneath a name dialog. The answerer journals its
+    press of the dialog, but the player's save of slot 6 reaches the window first: the
+    dialog's loop starts it (its start marker) and it is saved there. Then the press ends
+    the dialog, and the save of slot 5 goes on."""
+    lines = [(PLAYER, "p 40205 0 marker=2 start=1"), (WINDOW, "marker 1"), (SCRIPT, "h 15 int 100"),
+             (WINDOW, handed_out(100, 1, b"x")), (WINDOW, "marker 2"), (ANSWERER, "b name cancel"),
+             (PLAYER, "p 40206 0 marker=4 start=3"), (WINDOW, "marker 3")] + menu_saved(6) + [
+             (WINDOW, "marker 4")] + menu_saved(5) + [(SCRIPT, "r 15 int 0")]
+    return lines, menu_files(5, 6)
+
+
 def a_failed_menu_save_beneath_a_dialog_and_the_close():
     """The player's save of slot 5 wrote nothing; before its box is answered a name
     dialog opens above it, and the player closes the game: the box ends with the window."""
@@ -296,6 +308,9 @@ class Checker(unittest.TestCase):
 
     def test_a_menu_save_started_within_a_dialog(self):
         self.check_two_saves(a_menu_save_started_within_a_dialog, 5, 6)
+
+    def test_a_menu_save_within_a_dialog_answered_after_it_started(self):
+        self.check_two_saves(a_menu_save_within_a_dialog_answered_after_it_started, 5, 6)
 
     def test_a_failed_menu_save_must_be_told(self):
         # Its box unanswered: excused only when a dialog and then the close came above it.
