@@ -187,8 +187,10 @@ SaveResult SaveSlot(int fileNumber, int fromMenu) {
   // (the script not running meanwhile), and fails when that never ends.
   if (fromMenu ? ScriptEnded || !ScriptStarted : !ScriptRunning) return SaveIgnored;
   // Run from within a restart or a save of this same thread (the engine's messages
-  // answered there): that one is under way.
-  if (fromMenu && SaveLockHeldHere) return SaveIgnored;
+  // answered there, or the engine asking from within ARU_StartScript or ARU_Resume on
+  // the thread that called it): that one is under way, and holds the lock this one would
+  // wait for.
+  if (SaveLockHeldHere) return SaveIgnored;
   // Loaded now, while the engine runs: a thread the suspension froze inside the loader
   // would hold the loader's lock, and the load would wait for it for good.
   PrepareSeedClock();

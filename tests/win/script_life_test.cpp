@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <functional>
 #include <memory>
 #include <cstring>
 #include <string>
@@ -524,6 +523,36 @@ TEST_F(ScriptLife, AMenuSaveWithinARestartIsIgnored) {
   EXPECT_EQ(Count(fake::calls, "ARU_Suspend"), 0);
 }
 
+// The engine asks for a save on a thread that is inside one of its calls made under the
+// save lock: from within ARU_Resume of a save, or ARU_StartScript of a restart. That
+// save is ignored at once: the lock it would wait for is held by its own thread.
+TEST_F(ScriptLife, AScriptsSaveWithinACallUnderTheSaveLockIsIgnored) {
+  struct Case {
+    const char *within;
+    std::function<void()> *hook;
+    void (*outer)();
+  };
+  const Case cases[] = {{"ARU_Resume of a save", &fake::onResume, [] { SaveResultOf(3); }},
+                        {"ARU_StartScript of a restart", &fake::onStartScript, [] { RestartScript(-1); }}};
+  for (const Case &c : cases) {
+    fake::calls.clear();
+    int inner = 99;
+    *c.hook = [&] { inner = SaveResultOf(4); };
+    EngineThread outer(c.outer);
+    const bool ended = outer.Ended();
+    if (!ended) {
+      ScriptRunning = 0;  // lets the waiting save give up, so the thread ends
+      outer.Ended();
+    }
+    EXPECT_TRUE(ended) << c.within << ": the save waited for the lock its own thread holds";
+    EXPECT_EQ(inner, -1) << c.within;
+    EXPECT_EQ(Count(fake::calls, "ARU_Suspend"), c.hook == &fake::onResume ? 1 : 0) << c.within;
+    EXPECT_FALSE(folder.Exists("KIRE0004.SAV")) << c.within;
+    EXPECT_EQ(SaveLock, 0) << c.within;
+    EXPECT_EQ(ScriptRunning, 1) << c.within;
+  }
+}
+
 // The player closes the game while the name dialog a script asked for is open (its
 // loop runs the close): the window goes only once the dialog has ended and the host
 // function has its answer, so the engine is not stopped under a thread that waits for
@@ -558,6 +587,47 @@ TEST(ScriptLifeWindow, ACloseWithinTheNameDialogWaitsForIt) {
   EXPECT_FALSE(IsWindow(window)) << "the close was lost";
   EXPECT_EQ(servedAtStop, 0) << "the script was stopped while it waited for its dialog";
   DestroyMainWindow(window);
+}
+
+// The same close, within a name dialog asked for on the window's own thread: by the
+// engine calling host function 15 from within one of its calls or its window's messages
+// (SendMessage to its own thread, so no InSendMessage), or by a posted command 40700.
+// The window goes only after the dialog: the names reach the engine before its end.
+TEST(ScriptLifeWindow, ACloseWithinANameDialogAskedOnTheWindowsThreadWaitsForIt) {
+  struct Case {
+    const char *asked;
+    void (*ask)(HWND window);
+  };
+  const Case cases[] = {
+      {"by host function 15 on the window's thread", [](HWND) { TakeIntValue(fake::registered[15](MakeIntValue(300))); }},
+      {"by a posted command", [](HWND window) { PostMessageW(window, WM_COMMAND, CMD_ENTER_NAMES, 300); }}};
+  for (const Case &c : cases) {
+    fake::Install();
+    TestSaveFolder folder("close-in-own-dialog");
+    HWND window = CreateMainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(fake::registered[15], nullptr);
+    DWORD windowThread = GetCurrentThreadId();
+    std::thread player([&] {
+      HWND dialog = nullptr;
+      for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < 5000; Sleep(5))
+        dialog = VisibleDialog(windowThread, L"「Kirelo Nasuhe」名前入力");
+      if (!dialog) return;
+      PostMessageW(window, WM_CLOSE, 0, 1);
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(50200, BN_CLICKED), 0);
+    });
+    fake::calls.clear();
+    c.ask(window);
+    PumpUntil([&] { return !IsWindow(window); });
+    player.join();
+    EXPECT_FALSE(IsWindow(window)) << c.asked << ": the close was lost";
+    const auto written = std::find(fake::calls.begin(), fake::calls.end(), "ARU_SetExternalVariables 300 1 0");
+    EXPECT_EQ(std::vector<std::string>(written, fake::calls.end()),
+              (std::vector<std::string>{"ARU_SetExternalVariables 300 1 0", "ARU_SetExternalVariables 301 1 0",
+                                        "ARU_SetExternalVariables 302 1 0", "ARU_StopScript", "ARU_Finalize"}))
+        << c.asked;
+    DestroyMainWindow(window);
+  }
 }
 
 // Windows ends the session while the name dialog a script asked for is open (its loop
