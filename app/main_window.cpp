@@ -119,10 +119,14 @@ void OnClose(HWND window, LPARAM lParam) {
 
 // A command from the player, a host function or the engine. A request a host function
 // waits for is counted while it is served; a close that waited for it goes after it.
+// The name dialog counts whoever asked for it: an engine thread, the engine on this
+// thread (a host function called from within one of its calls or its window's
+// messages: no InSendMessage), or a posted command. Its loop runs the player's commands,
+// and the engine is never stopped or finalised beneath it.
 LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   LRESULT result;
   {
-    ServedScriptRequest served(InSendMessage() && IsScriptRequestCommand(wParam));
+    ServedScriptRequest served(wParam == CMD_ENTER_NAMES || (InSendMessage() && IsScriptRequestCommand(wParam)));
     result = HandleCommand(window, wParam, lParam);
   }
   if (CloseDeferred && !WindowEndMustWait()) {
