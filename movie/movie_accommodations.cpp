@@ -66,10 +66,12 @@ MovieAccommodations AccommodationsNamed(const char *list) {
 }
 
 MovieAccommodations ChooseMovieAccommodations() {
+  // The switch is read under Wine only: on Windows nothing of Wine's is ever put in force.
+  const char *wine = RunningWineVersion();
   char list[128];
-  DWORD length = GetEnvironmentVariableA("KIRELO_MOVIES", list, sizeof list);
+  DWORD length = wine ? GetEnvironmentVariableA("KIRELO_MOVIES", list, sizeof list) : 0;
   if (length > 0 && length < sizeof list) return AccommodationsNamed(list);  // "windows": none of them
-  return AccommodationsFor(RunningWineVersion());
+  return AccommodationsFor(wine);
 }
 
 const char *DescribeMovieAccommodations(const MovieAccommodations &a) {

@@ -19,7 +19,8 @@ MovieAccommodations AccommodationsFor(const char *wineVersion);
 const char *RunningWineVersion();
 
 // The accommodations for this process: those of the running Wine, unless the
-// environment variable KIRELO_MOVIES names them (a switch for tests and measurements):
+// environment variable KIRELO_MOVIES names them (a switch for tests and measurements,
+// read under Wine only):
 // "windows" for none (the Windows path under Wine), or a list of the names
 // DescribeMovieAccommodations gives, separated by commas.
 MovieAccommodations ChooseMovieAccommodations();
