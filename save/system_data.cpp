@@ -56,12 +56,18 @@ bool LoadSubFile() {
 
 }  // namespace
 
+// A write under way on this thread: the engine's variable read may answer messages sent
+// to it (a session's end among them), whose own write would wait for this one for good.
+static thread_local bool WritingHere;
+
 void WriteSystemData() {
+  if (WritingHere) return;
   AcquireSpinLock(&SystemDataLock);
   if (!SystemDataRequested) {
     ReleaseSpinLock(&SystemDataLock);
     return;
   }
+  WritingHere = true;
   std::vector<uint8_t> system = EngineVariables(0, 256);
   if (!system.empty()) {
     std::vector<uint8_t> systemFile = EncodeSystemFile(system.data(), system.size(), SeedClock(),
@@ -75,6 +81,7 @@ void WriteSystemData() {
       if (!subFile.empty()) WriteWhole(SubFileName, subFile);
     }
   }
+  WritingHere = false;
   ReleaseSpinLock(&SystemDataLock);
 }
 

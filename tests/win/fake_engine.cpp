@@ -21,7 +21,7 @@ HostFunction registered[256];
 std::vector<BYTE> snapshot;
 LONG pendingAtStart;
 bool initializeSucceeds;
-std::function<void()> onSuspend, onResume, onStartScript, onStopScript;
+std::function<void()> onSuspend, onResume, onStartScript, onStopScript, onGetVariables;
 LARGE_INTEGER suspendedAt, resumedAt;
 CallClock variablesCall, snapshotCall;
 std::function<LRESULT(const Command &)> onCommand;
@@ -67,6 +67,7 @@ struct Clocked {
 HLOCAL ARU_CALL GetExternalVariables(int first, int count, DWORD *size, int flag) {
   Clocked clocked(variablesCall);
   Record("ARU_GetExternalVariables %d %d %d", first, count, flag);
+  RunOnce(onGetVariables);
   if (variablesNull) return nullptr;
   const std::vector<BYTE> &served = (first == 256 && !subBlock.empty()) ? subBlock : variablesBlock;
   HLOCAL block = LocalAlloc(LMEM_MOVEABLE, served.size());
@@ -151,7 +152,7 @@ void Install() {
   snapshot.clear();
   variablesNull = false;
   initializeSucceeds = false;
-  onSuspend = onResume = onStartScript = onStopScript = nullptr;
+  onSuspend = onResume = onStartScript = onStopScript = onGetVariables = nullptr;
   reportedSize = DWORD(-1);
   EngineApi.ARU_SetExternalVariables = SetExternalVariables;
   EngineApi.ARU_GetExternalVariables = GetExternalVariables;

@@ -26,6 +26,7 @@ extern std::function<void()> onSuspend;    // runs inside the next ARU_Suspend, 
 extern std::function<void()> onResume;     // runs inside the next ARU_Resume, once
 extern std::function<void()> onStartScript;  // runs inside the next ARU_StartScript, once
 extern std::function<void()> onStopScript;   // runs inside the next ARU_StopScript, once
+extern std::function<void()> onGetVariables;  // runs inside the next ARU_GetExternalVariables, once
 extern LARGE_INTEGER suspendedAt, resumedAt;  // the clock at the last ARU_Suspend and ARU_Resume
 struct CallClock {
   LARGE_INTEGER entered, left;

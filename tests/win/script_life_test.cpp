@@ -744,6 +744,46 @@ TEST(ScriptLifeWindow, ASessionEndWithinTheWindowsEndWritesAtOnce) {
   DestroyMainWindow(nullptr);
 }
 
+// Windows ends the session while the system data is being written on the window's
+// thread (the window's end, a restart), and the engine's variable read answers the
+// message: the session end returns at once, where a write of its own would wait for
+// the one beneath for good; the write beneath goes on, and the window ends.
+TEST(ScriptLifeWindow, ASessionEndWithinTheSystemDataWriteReturns) {
+  struct Case {
+    const char *within;
+    void (*act)(HWND window);
+  };
+  const Case cases[] = {{"the window's end", [](HWND window) { DestroyWindow(window); }},
+                        {"a restart", [](HWND window) { PostMessageW(window, WM_COMMAND, CMD_TITLE, 1); }}};
+  for (const Case &c : cases) {
+    fake::Install();
+    TestSaveFolder folder("session-end-in-write");
+    HWND window = CreateMainWindow();
+    ASSERT_NE(window, nullptr);
+    SystemDataRequested = 1;
+    fake::variablesBlock = Packed(4, 1);
+    Signal returned;
+    std::atomic<bool> hung{false};
+    fake::onGetVariables = [&] {
+      SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+      returned.Set();
+    };
+    std::thread watchdog([&] {
+      if (returned.Wait()) return;
+      hung = true;
+      InterlockedExchange(&SystemDataLock, 0);  // lets the stuck write go on, so the test ends
+    });
+    c.act(window);
+    PumpUntil([&] { return !IsWindow(window); });
+    watchdog.join();
+    EXPECT_FALSE(hung) << c.within << ": the session end waited for the write beneath it";
+    EXPECT_FALSE(IsWindow(window)) << c.within << ": the window did not end";
+    EXPECT_TRUE(folder.Exists("KIRESYS.SAV")) << c.within;
+    EXPECT_EQ(fake::calls.back(), "ARU_Finalize") << c.within;
+    DestroyMainWindow(nullptr);
+  }
+}
+
 // Windows ends the session while a return to the title waits for a request of the
 // script's under way (the restart answers sent messages meanwhile): the system data is
 // written at once, the restart is carried out whole, and the window's end follows it;
