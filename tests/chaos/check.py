@@ -150,6 +150,21 @@ def menu_save_under_way(pending, deferred, dialogs_open):
     return None
 
 
+def error_boxes_answered(events, failures_at):
+    """When each error box was answered, a box once: the answerer has journaled one box
+    (the same window) twice, with no failed save between to show a second one."""
+    answered, last = [], {}
+    for e in events:
+        if e.kind != "b" or e.words[1] != "エラー":
+            continue
+        window = e.field("window")
+        if window is not None and window in last and not any(last[window] < f < e.seq for f in failures_at):
+            continue
+        last[window] = e.seq
+        answered.append(e.seq)
+    return answered
+
+
 class Checker:
     def __init__(self):
         self.model = Model()
@@ -298,7 +313,6 @@ class Checker:
         asked_at = {}         # asking thread -> when its host function 15 came
         failed_menu_saves = 0
         failures_at = []      # when each menu save that wrote nothing failed
-        error_boxes = 0
 
         def dialogs_open(pending):
             """The dialogs still open for the window's next step: those answered before
@@ -422,7 +436,6 @@ class Checker:
                     if shown:
                         answered_at[max(shown, key=dialog_open_at.get)] = e.seq
                 if e.words[1] == "エラー":
-                    error_boxes += 1
                     self.check(R, 2, "セーブデータを保存できませんでした" in e.text, f"error box: {e.text}")
         for command in deferred:
             self.marked_command(R, command, events[-1].seq, events, window, refusal)
@@ -430,7 +443,8 @@ class Checker:
         # excused only when a name dialog asked after the failure opened above it and the
         # game then ended (the player's close, or the script's request to end) before the
         # player reached the box: the window's end destroys it.
-        boxes = [e.seq for e in events if e.kind == "b" and e.words[1] == "エラー"]
+        boxes = error_boxes_answered(events, failures_at)
+        error_boxes = len(boxes)
         dialogs, open_at = [], {}
         for e in events:
             if e.kind == "h" and e.words[1] == "15":

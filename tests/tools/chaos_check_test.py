@@ -320,6 +320,15 @@ class Checker(unittest.TestCase):
         self.assertEqual(numbers, [2], failures)
         told = buried[:5] + [(ANSWERER, "b エラー セーブデータを保存できませんでした -> ok")]
         self.assertEqual(self.broken(journal(before_close=told), folder_files()), ([], []))
+        # One box journaled twice by the answerer (its window both times) is one box; two
+        # windows are a box with no failed save of its own.
+        def box(window):
+            return (ANSWERER, f"b エラー セーブデータを保存できませんでした -> ok window={window}")
+        twice = buried[:5] + [box("00db0098"), box("00db0098")]
+        self.assertEqual(self.broken(journal(before_close=twice), folder_files()), ([], []))
+        numbers, failures = self.broken(journal(before_close=buried[:5] + [box("00db0098"), box("00dc0098")]),
+                                        folder_files())
+        self.assertEqual(numbers, [2], failures)
 
     def test_each_fault_breaks_its_promise(self):
         whole = folder_files()
