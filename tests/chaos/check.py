@@ -311,7 +311,6 @@ class Checker:
         dialog_open_at = {}   # asking thread -> when the window read names for its dialog
         first_name = {}       # asking thread -> the first variable of its names
         asked_at = {}         # asking thread -> when its host function 15 came
-        failed_menu_saves = 0
         failures_at = []      # when each menu save that wrote nothing failed
 
         def dialogs_open(pending):
@@ -369,12 +368,10 @@ class Checker:
                     target = n if n in MANUAL else m.autosave_target() if n == -1 else None
                     call[3]["saved"] = block is not None
                     call[3]["target"] = target
-                elif e.tid == window and menu_save_under_way(pending, deferred, dialogs_open(pending)):
-                    menu = menu_save_under_way(pending, deferred, dialogs_open(pending))
+                elif e.tid == window and (menu := menu_save_under_way(pending, deferred, dialogs_open(pending))):
                     target = menu[0] - 40200
                     menu[4]["saved"] = block is not None
                     if block is None:
-                        failed_menu_saves += 1
                         failures_at.append(e.seq)
                     self.outcomes["menu save " + ("written" if block else "failed")] += 1
                 else:
@@ -445,13 +442,6 @@ class Checker:
         # player reached the box: the window's end destroys it.
         boxes = error_boxes_answered(events, failures_at)
         error_boxes = len(boxes)
-        dialogs, open_at = [], {}
-        for e in events:
-            if e.kind == "h" and e.words[1] == "15":
-                open_at[e.tid] = e.seq
-            elif e.kind == "r" and e.words[1] == "15" and e.tid in open_at:
-                dialogs.append((open_at.pop(e.tid), e.seq))
-        dialogs += [(a, events[-1].seq + 1) for a in open_at.values()]
         ends = [e.seq for e in events if (e.kind == "p" and e.words[1] == "close") or
                 (e.kind == "h" and e.words[1] == "2")]
         cancels = [e.seq for e in events if e.kind == "b" and e.words[1] == "終了確認" and "-> cancel" in e.text]
@@ -460,12 +450,12 @@ class Checker:
             later = [b for b in boxes if b > f]
             if later:
                 boxes.remove(later[0])
-            elif any(f < a < c for c in ends for a, _ in dialogs) and not any(x > f for x in cancels):
+            elif any(f < a < c for c in ends for a, _ in names_open) and not any(x > f for x in cancels):
                 buried += 1
         self.outcomes["menu save failed, its box ended with the window"] += buried
         error_boxes += buried
-        self.check(R, 2, error_boxes == failed_menu_saves,
-                   f"{failed_menu_saves} menu saves wrote nothing, {error_boxes} error boxes told the player "
+        self.check(R, 2, error_boxes == len(failures_at),
+                   f"{len(failures_at)} menu saves wrote nothing, {error_boxes} error boxes told the player "
                    f"(failed at {failures_at}, boxes answered at "
                    f"{[(e.seq, e.field('window')) for e in events if e.kind == 'b' and e.words[1] == 'エラー']})")
         if closed and exit_code == 0:

@@ -119,6 +119,14 @@ HWND VisibleDialog(DWORD thread, const wchar_t *caption) {
   return f.window;
 }
 
+// The name dialog once it shows among the thread's windows; null after 5 s.
+HWND AwaitNameDialog(DWORD thread) {
+  HWND dialog = nullptr;
+  for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < 5000; Sleep(5))
+    dialog = VisibleDialog(thread, L"「Kirelo Nasuhe」名前入力");
+  return dialog;
+}
+
 Signal *queued;  // set by a save of another thread once it waits for SaveLock
 DWORD mainThread;
 void NoteQueued() {
@@ -412,12 +420,9 @@ TEST(ScriptLifeWindow, NoRestartFromWithinTheNameDialog) {
   TestSaveFolder folder("title-in-dialog");
   HWND window = CreateMainWindow();
   ASSERT_NE(window, nullptr);
-  const wchar_t caption[] = L"「Kirelo Nasuhe」名前入力";
   DWORD windowThread = GetCurrentThreadId();
   std::thread player([&] {
-    HWND dialog = nullptr;
-    for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < 5000; Sleep(5))
-      dialog = VisibleDialog(windowThread, caption);
+    HWND dialog = AwaitNameDialog(windowThread);
     if (!dialog) return;
     PostMessageW(window, WM_COMMAND, CMD_TITLE, 1);  // handled before the OK, posted after it
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(50200, BN_CLICKED), 0);
@@ -562,15 +567,12 @@ TEST(ScriptLifeWindow, ACloseWithinTheNameDialogWaitsForIt) {
   TestSaveFolder folder("close-in-dialog");
   HWND window = CreateMainWindow();
   ASSERT_NE(window, nullptr);
-  const wchar_t caption[] = L"「Kirelo Nasuhe」名前入力";
   int servedAtStop = -1;
   fake::onStopScript = [&] { servedAtStop = int(ScriptRequestsWaiting); };
   // The player's close comes first, then the OK of the dialog.
   DWORD windowThread = GetCurrentThreadId();
   std::thread player([&] {
-    HWND dialog = nullptr;
-    for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < 5000; Sleep(5))
-      dialog = VisibleDialog(windowThread, caption);
+    HWND dialog = AwaitNameDialog(windowThread);
     if (!dialog) return;
     PostMessageW(window, WM_CLOSE, 0, 1);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(50200, BN_CLICKED), 0);
@@ -609,9 +611,7 @@ TEST(ScriptLifeWindow, ACloseWithinANameDialogAskedOnTheWindowsThreadWaitsForIt)
     ASSERT_NE(fake::registered[15], nullptr);
     DWORD windowThread = GetCurrentThreadId();
     std::thread player([&] {
-      HWND dialog = nullptr;
-      for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < 5000; Sleep(5))
-        dialog = VisibleDialog(windowThread, L"「Kirelo Nasuhe」名前入力");
+      HWND dialog = AwaitNameDialog(windowThread);
       if (!dialog) return;
       PostMessageW(window, WM_CLOSE, 0, 1);
       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(50200, BN_CLICKED), 0);
@@ -647,9 +647,7 @@ TEST(ScriptLifeWindow, ASessionEndWithinTheNameDialogWritesAndWaits) {
   int stopsAtOnce = -1;
   DWORD windowThread = GetCurrentThreadId();
   std::thread session([&] {
-    HWND dialog = nullptr;
-    for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < 5000; Sleep(5))
-      dialog = VisibleDialog(windowThread, L"「Kirelo Nasuhe」名前入力");
+    HWND dialog = AwaitNameDialog(windowThread);
     if (!dialog) return;
     SendMessageW(window, WM_QUERYENDSESSION, 0, 0);
     SendMessageW(window, WM_ENDSESSION, TRUE, 0);
